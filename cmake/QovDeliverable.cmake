@@ -1,0 +1,26 @@
+# qov_add_deliverable(<PluginName> SOURCE <file> EFFECT <static library> [NO_INSTALL])
+#
+# Makes <PluginName>.so, a FreeFrame plug-in whose only export is plugMain. The
+# shell, the stereo library and the effect are static position-independent
+# archives; --exclude-libs keeps their symbols out of the dynamic table, so
+# several of our plug-ins in one host never bind to each other's code or state.
+function(qov_add_deliverable name)
+  cmake_parse_arguments(ARG "NO_INSTALL" "SOURCE" "EFFECT" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCE})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".so"
+    OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/plugins)
+  target_link_libraries(${name} PRIVATE ${ARG_EFFECT} qov_shell qov_stereo qov_platform OpenMP::OpenMP_CXX)
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugMain.map
+    -Wl,--exclude-libs,ALL
+    -Wl,-z,nodelete
+    -Wl,--no-undefined)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugMain.map)
+  if(NOT ARG_NO_INSTALL)
+    install(TARGETS ${name} LIBRARY DESTINATION lib/freeframe)
+    set_property(GLOBAL APPEND PROPERTY QOV_DELIVERABLES ${name})
+  endif()
+endfunction()

@@ -1,0 +1,39 @@
+#pragma once
+// What binds one deliverable: its identity, its parameter table and the hooks
+// of its effect. The shell reads nothing else of an effect.
+
+#include <span>
+
+#include "shell/identity.h"
+#include "shell/instance.h"
+#include "stereo/frames.h"
+
+namespace shell {
+
+struct EffectHooks {
+  // Right after the bit-depth test, before the parameter slots are filled.
+  int (*setupBeforeSlots)(PlugObj&) = nullptr;
+  // After fMultiReady is set.
+  int (*setupAfterReady)(PlugObj&) = nullptr;
+  // After the shell's half of the teardown; must cope with a partly built
+  // instance (fields the set-up never reached are null).
+  void (*teardown)(PlugObj&) = nullptr;
+  // The per-frame routine, in one of two forms: the instance alone, or the
+  // instance and the frame set to work on.
+  int (*processFrameMulti)(PlugObj&) = nullptr;
+  int (*processFrameMultiWithSet)(PlugObj&, stereo::MultiFrameSet*) = nullptr;
+};
+
+struct Deliverable {
+  const Identity& identity;
+  std::span<const ParamDef> parameters;
+  EffectHooks hooks;
+};
+
+consteval bool validDeliverable(const Deliverable& d) {
+  return validIdentity(d.identity) && d.parameters.size() == d.identity.parameterCount &&
+         d.parameters.size() <= kMaxParameters &&
+         ((d.hooks.processFrameMulti == nullptr) != (d.hooks.processFrameMultiWithSet == nullptr));
+}
+
+}  // namespace shell

@@ -1,0 +1,125 @@
+#include "shell/entry.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/lifecycle.h"
+
+namespace shell {
+namespace {
+
+// Rewritten on every request; the host reads them through the answered address.
+PlugInfoStruct gPlugInfo;
+PlugExtendedInfoStruct gPlugExtendedInfo;
+
+Word getInfo(const Identity& id) {
+  gPlugInfo.apiMajorVersion = kApiMajorVersion;
+  gPlugInfo.apiMinorVersion = kApiMinorVersion;
+  std::memcpy(gPlugInfo.uniqueId, id.uniqueId.data(), sizeof gPlugInfo.uniqueId);
+  std::memset(gPlugInfo.pluginName, 0, sizeof gPlugInfo.pluginName);
+  std::memcpy(gPlugInfo.pluginName, id.name.data(),
+              std::min(id.name.size(), sizeof gPlugInfo.pluginName));
+  gPlugInfo.pluginType = kPluginTypeEffect;
+  return answerPointer(&gPlugInfo);
+}
+
+Word getExtendedInfo(const Identity& id) {
+  gPlugExtendedInfo.pluginMajorVersion = kPluginMajorVersion;
+  gPlugExtendedInfo.pluginMinorVersion = id.minorVersion;
+  gPlugExtendedInfo.description = id.description;
+  gPlugExtendedInfo.about = id.about;
+  gPlugExtendedInfo.freeFrameExtendedDataSize = 0;
+  gPlugExtendedInfo.freeFrameExtendedDataBlock = nullptr;
+  return answerPointer(&gPlugExtendedInfo);
+}
+
+bool needsInstance(uint32_t code) {
+  switch (code) {
+    case kProcessFrame:
+    case kGetParameterDisplay:
+    case kSetParameter:
+    case kGetParameter:
+    case kDeInstantiate:
+    case kProcessFrameCopy:
+    case kGetInputStatus:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Word dispatchUnchecked(const Deliverable& d, uint32_t code, Word input, void* instance) {
+  const uint32_t count = static_cast<uint32_t>(d.parameters.size());
+  auto* obj = static_cast<PlugObj*>(instance);
+  // Parameter and capability indices: the low 32 bits only.
+  const uint32_t index = input.u32;
+
+  switch (code) {
+    case kGetInfo:
+      return getInfo(d.identity);
+    case kInitialise:
+    case kDeInitialise:
+      return answerU32(0);
+    case kProcessFrame:
+      return answerU32(processFrame(*obj, input.ptr));
+    case kGetNumParameters:
+      return answerU32(count);
+    case kGetParameterName:
+      if (index >= count) return failure();
+      return answerPointer(d.parameters[index].name);
+    case kGetParameterDefault:
+      if (index >= count) return failure();
+      return answerFloat(d.parameters[index].defaultValue);
+    case kGetParameterDisplay:
+      if (index >= count) return failure();
+      formatParameterDisplay(obj->paramSlots[index]);
+      return answerPointer(obj->paramSlots[index].display);
+    case kSetParameter: {
+      const auto* request = static_cast<const SetParameterStruct*>(input.ptr);
+      if (request == nullptr || request->index >= count) return failure();
+      obj->paramSlots[request->index].value = request->value.f32;
+      return answerU32(0);
+    }
+    case kGetParameter:
+      if (index >= count) return failure();
+      return answerFloat(obj->paramSlots[index].value);
+    case kGetPluginCaps:
+      return answerU32(capabilityAnswer(d.identity, index));
+    case kInstantiate: {
+      const auto* video = static_cast<const VideoInfoStruct*>(input.ptr);
+      if (video == nullptr) return failure();
+      PlugObj* created = instantiate(d, *video);
+      return created != nullptr ? answerPointer(created) : failure();
+    }
+    case kDeInstantiate:
+      deInstantiate(obj);
+      return answerU32(0);
+    case kGetExtendedInfo:
+      return getExtendedInfo(d.identity);
+    case kProcessFrameCopy: {
+      const auto* frames = static_cast<const ProcessFrameCopyStruct*>(input.ptr);
+      if (frames == nullptr) return failure();
+      return answerU32(processFrameCopy(*obj, *frames));
+    }
+    case kGetParameterType:
+      return answerU32(d.identity.parameterType);
+    case kGetInputStatus:
+      return answerU32(processFrameAgain(*obj, input.ptr));
+    default:
+      return failure();
+  }
+}
+
+}  // namespace
+
+Word dispatch(const Deliverable& deliverable, uint32_t functionCode, Word input,
+              void* instance) noexcept {
+  try {
+    if (needsInstance(functionCode) && instance == nullptr) return failure();
+    return dispatchUnchecked(deliverable, functionCode, input, instance);
+  } catch (...) {
+    return failure();
+  }
+}
+
+}  // namespace shell

@@ -1,0 +1,44 @@
+#pragma once
+// The instance object a host holds between instantiate and deInstantiate.
+
+#include <cstdint>
+
+#include "shell/params.h"
+#include "stereo/frames.h"
+
+namespace shell {
+
+struct Deliverable;
+
+struct PlugObj {
+  // The shell header, the same in every deliverable.
+  stereo::ConversionEntry* fMultiConvRay;
+  bool fMultiReady;
+  bool fMultiConvRayReady;
+  int32_t inputLayoutIndex;
+  int32_t outputLayoutIndex;
+  stereo::MultiFrame* processMultiFrameIn1;
+  stereo::MultiFrame* processMultiFrameOut1;
+  stereo::MultiFrameSet* fMulti;
+  stereo::ConversionParams* inputConversionParams;
+  stereo::ConversionParams* outputConversionParams;
+  ParamSlot paramSlots[kMaxParameters];
+
+  // The host's video description, taken once at creation.
+  int32_t frameWidth;
+  int32_t frameHeight;
+  int32_t bitDepth;
+  int32_t orientation;
+
+  const Deliverable* deliverable;
+  void* effect;  // the effect's own state, created and released by its hooks
+
+  float param(uint32_t index) const { return paramSlots[index].value; }
+};
+
+// 4 for 32-bit video, 3 for 24-bit, 2 for anything else (which no instance holds).
+constexpr int32_t bytesPerPixelForBitDepth(int32_t bitDepth) {
+  return bitDepth == 2 ? 4 : bitDepth == 1 ? 3 : 2;
+}
+
+}  // namespace shell

@@ -1,0 +1,207 @@
+// Every function code of the entry point, through dlopen, on the shell's test
+// deliverable (two effect parameters, then the seven stereo rows).
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/host/plugin_host.h"
+
+namespace {
+
+using shell::kFailure;
+using testhost::Plugin;
+
+constexpr uint32_t kCount = 9;
+
+std::string padded(const std::string& text) {
+  std::string s = text;
+  s.resize(16, '\0');
+  return s;
+}
+
+class Entry : public ::testing::Test {
+ protected:
+  Plugin plugin{QOV_TEST_SHELL_SO};
+};
+
+TEST_F(Entry, CodesOutsideTheTableAnswerFailure) {
+  int dummy = 0;
+  for (uint32_t code : {17u, 18u, 100u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+    EXPECT_EQ(plugin.callNumber(code, 0).u32, kFailure) << code;
+    EXPECT_EQ(plugin.callNumber(code, 5, &dummy).u32, kFailure) << code;
+  }
+}
+
+TEST_F(Entry, InitialiseAndDeInitialiseDoNothing) {
+  EXPECT_EQ(plugin.callNumber(shell::kInitialise, 0).bits, 0u);
+  EXPECT_EQ(plugin.callNumber(shell::kDeInitialise, 0).bits, 0u);
+  void* inst = plugin.instantiate(4, 2, shell::kBitDepth32);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+  EXPECT_EQ(plugin.callNumber(shell::kInitialise, 0).bits, 0u);
+  EXPECT_EQ(plugin.callNumber(shell::kDeInitialise, 0).bits, 0u);
+}
+
+TEST_F(Entry, InstanceCodesWithoutAnInstanceAnswerFailure) {
+  for (uint32_t code : {shell::kProcessFrame, shell::kGetParameterDisplay, shell::kSetParameter,
+                        shell::kGetParameter, shell::kDeInstantiate, shell::kProcessFrameCopy,
+                        shell::kGetInputStatus}) {
+    testhost::StderrCapture capture;
+    EXPECT_EQ(plugin.callNumber(code, 0, nullptr).u32, kFailure) << code;
+    EXPECT_EQ(capture.finish(), "") << "no message for code " << code;
+  }
+}
+
+TEST_F(Entry, InfoRecordIsRefilledAtOneAddress) {
+  const shell::PlugInfoStruct* info = plugin.info();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->apiMajorVersion, 1u);
+  EXPECT_EQ(info->apiMinorVersion, 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), "QTst");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DTestShell"));
+  EXPECT_EQ(info->pluginType, 0u);
+  // A host that scribbles on the record gets the constants back.
+  auto* scribbled = const_cast<shell::PlugInfoStruct*>(info);
+  std::memset(scribbled, 0x77, sizeof *scribbled);
+  EXPECT_EQ(plugin.info(), info);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DTestShell"));
+  EXPECT_EQ(info->apiMajorVersion, 1u);
+}
+
+TEST_F(Entry, ExtendedInfo) {
+  const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
+  ASSERT_NE(ext, nullptr);
+  EXPECT_EQ(ext->pluginMajorVersion, 3u);
+  EXPECT_EQ(ext->pluginMinorVersion, 1u);
+  EXPECT_STREQ(ext->description, "Shell test deliverable");
+  EXPECT_STREQ(ext->about, "Qov3DTestShell - Version 3.x - for tests only");
+  EXPECT_EQ(ext->freeFrameExtendedDataSize, 0u);
+  EXPECT_EQ(ext->freeFrameExtendedDataBlock, nullptr);
+  EXPECT_EQ(plugin.extendedInfo(), ext);
+}
+
+TEST_F(Entry, CapabilitiesByUnsignedIndex) {
+  const uint32_t expected[22] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 65535, 65535, 65535, 65535};
+  for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), expected[i]) << i;
+  for (uint32_t i : {22u, 23u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(plugin.capability(i), 0u) << i;
+}
+
+struct Row {
+  const char* name;
+  float value;
+};
+const Row kTable[kCount] = {{"Test Level", 0.2f},     {"Test Mode", 0.75f},     {"FX Amount", 1.0f},
+                            {"3D Input Type", 0.0f},  {"3D Output Type", 0.03f}, {"CtrX Left Eye", 0.15f},
+                            {"CtrX Right Eye", 0.85f}, {"Switch Eyes In", 0.0f},  {"Switch Eyes Out", 0.0f}};
+
+TEST_F(Entry, ParameterTableThroughCodes4To6) {
+  EXPECT_EQ(plugin.parameterCount(), kCount);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(kTable[i].name);
+    EXPECT_EQ(plugin.parameterName(i), padded(kTable[i].name));
+    EXPECT_EQ(plugin.callNumber(shell::kGetParameterDefault, i).u32, std::bit_cast<uint32_t>(kTable[i].value));
+  }
+  // 0.03 is stored as its nearest single-precision value.
+  EXPECT_EQ(plugin.callNumber(shell::kGetParameterDefault, 4).u32, 0x3CF5C28Fu);
+  for (uint32_t i : {kCount, kCount + 1, 0xFFFFFFFFu}) {
+    EXPECT_EQ(plugin.callNumber(shell::kGetParameterName, i).u32, kFailure) << i;
+    EXPECT_EQ(plugin.callNumber(shell::kGetParameterDefault, i).u32, kFailure) << i;
+  }
+}
+
+TEST_F(Entry, ParameterTypeForEveryIndex) {
+  for (uint32_t i : {0u, kCount - 1, kCount, 0xFFFFFFFFu}) {
+    EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, 10u) << i;
+  }
+}
+
+TEST_F(Entry, InstantiateAcceptsOnly24And32BitFrames) {
+  const struct {
+    uint32_t w, h, depth;
+    bool accepted;
+  } cases[] = {{16, 8, 0, false}, {16, 8, 3, false}, {16, 8, 0xFFFFFFFF, false}, {0, 8, 2, false},
+               {16, 0, 1, false}, {0x80000000u, 1, 2, false}, {16, 8, 1, true}, {16, 8, 2, true},
+               {1, 1, 2, true}};
+  for (const auto& c : cases) {
+    void* inst = plugin.instantiate(c.w, c.h, c.depth);
+    EXPECT_EQ(inst != nullptr, c.accepted) << c.w << "x" << c.h << " depth " << c.depth;
+    if (inst != nullptr) {
+      EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+    }
+  }
+  EXPECT_EQ(plugin.callPointer(shell::kInstantiate, nullptr).u32, kFailure);
+}
+
+TEST_F(Entry, SlotsStartAtDefaultsAndStoreUnclamped) {
+  void* inst = plugin.instantiate(8, 4, shell::kBitDepth32);
+  ASSERT_NE(inst, nullptr);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    EXPECT_EQ(plugin.callNumber(shell::kGetParameter, i, inst).u32, std::bit_cast<uint32_t>(kTable[i].value)) << i;
+  }
+  EXPECT_EQ(plugin.setParameter(inst, 0, 1.5f), 0u);
+  EXPECT_EQ(plugin.setParameter(inst, 1, -0.25f), 0u);
+  EXPECT_EQ(plugin.setParameter(inst, 2, std::numeric_limits<float>::quiet_NaN()), 0u);
+  EXPECT_EQ(plugin.parameter(inst, 0), 1.5f);
+  EXPECT_EQ(plugin.parameter(inst, 1), -0.25f);
+  EXPECT_TRUE(std::isnan(plugin.parameter(inst, 2)));
+  // Indices at or past the count touch nothing.
+  EXPECT_EQ(plugin.setParameter(inst, kCount, 0.5f), kFailure);
+  EXPECT_EQ(plugin.callNumber(shell::kGetParameter, kCount, inst).u32, kFailure);
+  EXPECT_EQ(plugin.callPointer(shell::kSetParameter, nullptr, inst).u32, kFailure);
+
+  // The next frame clamps every slot; not-a-number becomes 0.
+  std::vector<uint8_t> frame(8 * 4 * 4, 0);
+  EXPECT_EQ(plugin.processFrame(inst, frame.data()), 0u);
+  EXPECT_EQ(plugin.parameter(inst, 0), 1.0f);
+  EXPECT_EQ(plugin.parameter(inst, 1), 0.0f);
+  EXPECT_EQ(plugin.parameter(inst, 2), 0.0f);
+  EXPECT_EQ(plugin.parameter(inst, 5), 0.15f);
+  EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+}
+
+TEST_F(Entry, ProcessFrameCopyWithoutInputFramesChangesNothing) {
+  void* inst = plugin.instantiate(2, 2, shell::kBitDepth24);
+  ASSERT_NE(inst, nullptr);
+  plugin.setParameter(inst, 0, 2.0f);
+  std::vector<uint8_t> out(2 * 2 * 3, 0x33);
+  testhost::StderrCapture capture;
+  EXPECT_EQ(plugin.processFrameCopy(inst, {}, out.data()), kFailure);
+  EXPECT_EQ(capture.finish(), "");
+  EXPECT_EQ(plugin.parameter(inst, 0), 2.0f);
+  EXPECT_EQ(out, std::vector<uint8_t>(12, 0x33));
+  plugin.deInstantiate(inst);
+}
+
+TEST_F(Entry, DisplayTextIsPrintfInSixteenBytes) {
+  void* inst = plugin.instantiate(8, 4, shell::kBitDepth32);
+  ASSERT_NE(inst, nullptr);
+  const struct {
+    float value;
+    std::string text;  // all 16 bytes
+  } cases[] = {
+      {0.5f, std::string("0.500000") + '\0' + "       "},
+      {1.0f, std::string("1.000000") + '\0' + "       "},
+      {0.15f, std::string("0.150000") + '\0' + "       "},
+      {0.0f, std::string("0.000000") + '\0' + "       "},
+      {-0.25f, std::string("-0.250000") + '\0' + "      "},
+      {12345678.0f, std::string("12345678.000000") + '\0'},
+      // Longer texts are cut to 15 characters, so the zero byte still fits.
+      {100000000.0f, std::string("100000000.00000") + '\0'},
+      {-10000000.0f, std::string("-10000000.00000") + '\0'},
+      {3.0e38f, std::string("300000000549775") + '\0'},
+  };
+  for (const auto& c : cases) {
+    plugin.setParameter(inst, 3, c.value);
+    EXPECT_EQ(plugin.parameterDisplay(inst, 3), c.text) << c.value;
+  }
+  EXPECT_EQ(plugin.callNumber(shell::kGetParameterDisplay, kCount, inst).u32, kFailure);
+  plugin.deInstantiate(inst);
+}
+
+}  // namespace
