@@ -17,4 +17,15 @@ void compositeFrames(uint8_t* destination, const uint8_t* sourceA, const uint8_t
                      int32_t width, int32_t height, int32_t bytesPerPixel, int32_t amount,
                      platform::AlphaType type);
 
+// trunc(255 x "FX Amount") of a clamped value, the product in single precision.
+constexpr int32_t fxAmountWeight(float fxAmount) { return static_cast<int32_t>(255.0f * fxAmount); }
+
+// The "FX Amount" mix of an effected eye with its unprocessed eye: each colour
+// byte is round(((255 - a) x unprocessed + a x effected) / 255), the alpha
+// byte of 4-byte pixels is the unprocessed eye's. a = 255 gives the effected
+// eye exactly, a = 0 the unprocessed eye. Any of the three images may be the
+// same buffer. Pixel sizes other than 3 or 4 and a outside 0 to 255 do nothing.
+void mixFxAmount(uint8_t* destination, const uint8_t* unprocessed, const uint8_t* effected, int32_t width,
+                 int32_t height, int32_t bytesPerPixel, int32_t amount);
+
 }  // namespace shell

@@ -1,7 +1,6 @@
 #include "shell/params.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -14,11 +13,6 @@ void formatParameterDisplay(ParamSlot& slot) {
   std::memset(slot.display, ' ', sizeof slot.display);
   std::memcpy(slot.display, text, length);
   slot.display[length] = '\0';
-}
-
-float clampParameter(float value) {
-  if (std::isnan(value)) return 0.0f;
-  return std::max(0.0f, std::min(1.0f, value));
 }
 
 }  // namespace shell

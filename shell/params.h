@@ -1,6 +1,8 @@
 #pragma once
 // Per-instance parameter slots.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace shell {
@@ -19,6 +21,9 @@ void formatParameterDisplay(ParamSlot& slot);
 
 // The per-frame clamp to [0, 1] (min with 1, then max with 0); not-a-number
 // becomes 0 so layout indices are always defined.
-float clampParameter(float value);
+inline float clampParameter(float value) {
+  if (std::isnan(value)) return 0.0f;
+  return std::max(0.0f, std::min(1.0f, value));
+}
 
 }  // namespace shell

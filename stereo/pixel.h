@@ -1,0 +1,71 @@
+#pragma once
+// Byte arithmetic and the three pixel paths every split and combine routine
+// works in. Pixels are blue, green, red (and alpha) in memory order.
+
+#include <cstdint>
+#include <cstring>
+
+namespace stereo {
+
+// (b0 x 4899 >> 14) + (b1 x 9617 >> 14) + (b2 x 1869 >> 14), each product
+// shifted on its own: white 254, pure blue 76, pure green 149, pure red 29.
+constexpr int pixelLuma(const uint8_t* p) {
+  return ((p[0] * 4899) >> 14) + ((p[1] * 9617) >> 14) + ((p[2] * 1869) >> 14);
+}
+
+enum class PixelPath {
+  None,  // a pixel size other than 3 or 4: nothing is written
+  A,     // 4 bytes, alpha carried or combined
+  B,     // 4 bytes, alpha written as 255
+  C,     // 3 bytes
+};
+
+struct PathA {
+  static constexpr int kBytes = 4;
+  static constexpr bool kCarriesAlpha = true;
+};
+struct PathB {
+  static constexpr int kBytes = 4;
+  static constexpr bool kCarriesAlpha = false;
+};
+struct PathC {
+  static constexpr int kBytes = 3;
+  static constexpr bool kCarriesAlpha = false;
+};
+
+// Calls fn with the path's tag type; no branch on the pixel size is left in
+// the pixel loop the tag instantiates.
+template <class Fn>
+void withPath(PixelPath path, Fn&& fn) {
+  switch (path) {
+    case PixelPath::A: fn(PathA{}); break;
+    case PixelPath::B: fn(PathB{}); break;
+    case PixelPath::C: fn(PathC{}); break;
+    case PixelPath::None: break;
+  }
+}
+
+// Copies one pixel: all bytes on paths A and C; colours and alpha 255 on B.
+template <class Path>
+inline void copyPixel(uint8_t* d, const uint8_t* s) {
+  if constexpr (Path::kBytes == 4 && Path::kCarriesAlpha) {
+    std::memcpy(d, s, 4);
+  } else {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    if constexpr (Path::kBytes == 4) d[3] = 255;
+  }
+}
+
+// Writes a grey value into the three colour bytes; the alpha byte takes the
+// source alpha on path A and 255 on path B.
+template <class Path>
+inline void writeGrey(uint8_t* d, uint8_t grey, const uint8_t* alphaSource) {
+  d[0] = grey;
+  d[1] = grey;
+  d[2] = grey;
+  if constexpr (Path::kBytes == 4) d[3] = Path::kCarriesAlpha ? alphaSource[3] : 255;
+}
+
+}  // namespace stereo
