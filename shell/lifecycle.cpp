@@ -1,20 +1,18 @@
 #include "shell/lifecycle.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/message.h"
+#include "shell/frame_records.h"
 #include "shell/identity.h"
+#include "stereo/steps.h"
+#include "stereo/table.h"
 
 namespace shell {
 namespace {
 
-constexpr const char* kNotReadyText =
-    "pPlugObj->fMultiReady is false, setup for processing hasn't been done.";
-
-int32_t layoutIndex(float value, int32_t listSize) {
-  // The product is rounded to single precision before truncation: 10 x 0.7f is 7.
-  return static_cast<int32_t>(static_cast<float>(listSize) * value);
-}
+constexpr const char* kNotReadyText = "pPlugObj->fMultiReady is false, setup for processing hasn't been done.";
 
 // Width and height are signed 32-bit fields of the instance; the frame's byte
 // count must not overflow 64 bits.
@@ -27,10 +25,40 @@ bool frameSizeAcceptable(const VideoInfoStruct& video, int32_t bytesPerPixel) {
          !__builtin_mul_overflow(bytes, static_cast<uint64_t>(bytesPerPixel), &bytes);
 }
 
+int32_t bytesPerPixel(const PlugObj& obj) { return bytesPerPixelForBitDepth(obj.bitDepth); }
+
 int runPerFrameRoutine(PlugObj& obj, stereo::MultiFrameSet* frames) {
   const EffectHooks& hooks = obj.deliverable->hooks;
   if (hooks.processFrameMultiWithSet != nullptr) return hooks.processFrameMultiWithSet(obj, frames);
   return hooks.processFrameMulti(obj);
+}
+
+// Both host records of fMulti take the frame (input record 0 the input
+// source, output record 0 the output source); records 1 to 15 are emptied.
+bool loadFrameSet(PlugObj& obj, const uint8_t* input, const uint8_t* output) {
+  stereo::MultiFrameSet& set = *obj.fMulti;
+  const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixel(obj);
+  set.inCount = 1;
+  if (!loadRecord(*set.inFrames[0], input, w, h, b)) return false;
+  for (int i = 1; i < stereo::kMaxFramesInSet; ++i) emptyRecord(*set.inFrames[i]);
+  set.outCount = 1;
+  if (!loadRecord(*set.outFrames[0], output, w, h, b)) return false;
+  for (int i = 1; i < stereo::kMaxFramesInSet; ++i) emptyRecord(*set.outFrames[i]);
+  return true;
+}
+
+std::size_t hostFrameBytes(const PlugObj& obj) {
+  return static_cast<std::size_t>(int64_t{obj.frameWidth} * obj.frameHeight * bytesPerPixel(obj));
+}
+
+// Eye 1 of output record 0 to the host, or zeros when it has no buffer.
+void handBack(const PlugObj& obj, void* hostFrame) {
+  const uint8_t* eye = obj.fMulti->outFrames[0]->pEye1_FrameData;
+  if (eye != nullptr) {
+    std::memcpy(hostFrame, eye, hostFrameBytes(obj));
+  } else {
+    std::memset(hostFrame, 0, hostFrameBytes(obj));
+  }
 }
 
 }  // namespace
@@ -41,10 +69,6 @@ void clampParameters(PlugObj& obj) {
 }
 
 PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& video) {
-  if (video.bitDepth != kBitDepth24 && video.bitDepth != kBitDepth32) return nullptr;
-  if (!frameSizeAcceptable(video, bytesPerPixelForBitDepth(static_cast<int32_t>(video.bitDepth)))) {
-    return nullptr;
-  }
   auto* obj = new (std::nothrow) PlugObj{};
   if (obj == nullptr) return nullptr;
   obj->deliverable = &deliverable;
@@ -53,31 +77,61 @@ PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& vide
   obj->frameHeight = static_cast<int32_t>(video.frameHeight);
   obj->bitDepth = static_cast<int32_t>(video.bitDepth);
   obj->orientation = static_cast<int32_t>(video.orientation);
-
-  const EffectHooks& hooks = deliverable.hooks;
-  if (hooks.setupBeforeSlots != nullptr && hooks.setupBeforeSlots(*obj) != 0) {
-    deInstantiate(obj);
+  if ((video.bitDepth != kBitDepth24 && video.bitDepth != kBitDepth32) ||
+      !frameSizeAcceptable(video, bytesPerPixel(*obj))) {
+    delete obj;
     return nullptr;
   }
+
+  const EffectHooks& hooks = deliverable.hooks;
+  const auto abandon = [obj] {
+    deInstantiate(obj);
+    return nullptr;
+  };
+  if (hooks.setupBeforeSlots != nullptr && hooks.setupBeforeSlots(*obj) != 0) return abandon();
+
   for (std::size_t i = 0; i < deliverable.parameters.size(); ++i) {
     obj->paramSlots[i].value = deliverable.parameters[i].defaultValue;
   }
   const StereoIndices stereo = stereoIndices(deliverable.identity.parameterCount);
-  obj->inputLayoutIndex = layoutIndex(obj->param(stereo.inputType), stereo::kConversionRows);
-  obj->outputLayoutIndex = layoutIndex(obj->param(stereo.outputType), stereo::kConversionColumns);
+  obj->inputLayoutIndex = stereo::layoutIndex(obj->param(stereo.inputType), stereo::kConversionRows);
+  obj->outputLayoutIndex = stereo::layoutIndex(obj->param(stereo.outputType), stereo::kConversionColumns);
   obj->fMultiConvRayReady = false;
 
-  obj->fMultiReady = true;
-  if (hooks.setupAfterReady != nullptr && hooks.setupAfterReady(*obj) != 0) {
-    deInstantiate(obj);
-    return nullptr;
+  const int32_t w = obj->frameWidth, h = obj->frameHeight, b = bytesPerPixel(*obj);
+  obj->processMultiFrameIn1 = createFramesRecord(w, h, b);
+  obj->processMultiFrameOut1 = createFramesRecord(w, h, b);
+  obj->fMulti = createFrameSet();
+  obj->inputConversionParams = new (std::nothrow) stereo::ConversionParams{};
+  obj->outputConversionParams = new (std::nothrow) stereo::ConversionParams{};
+  if (obj->processMultiFrameIn1 == nullptr || obj->processMultiFrameOut1 == nullptr || obj->fMulti == nullptr ||
+      obj->inputConversionParams == nullptr || obj->outputConversionParams == nullptr ||
+      stereo::buildConversionTable(*obj) != 0) {
+    return abandon();
   }
+  obj->fMultiReady = true;
+
+  if (hooks.setupAfterReady != nullptr && hooks.setupAfterReady(*obj) != 0) return abandon();
   return obj;
 }
 
+// Releases whatever exists, so a partly built instance goes the same way.
 void deInstantiate(PlugObj* obj) {
   if (obj == nullptr) return;
+  releaseFrameSet(obj->fMulti);
+  obj->fMulti = nullptr;
   obj->fMultiReady = false;
+  releaseRecord(obj->processMultiFrameIn1);
+  releaseRecord(obj->processMultiFrameOut1);
+  obj->processMultiFrameIn1 = nullptr;
+  obj->processMultiFrameOut1 = nullptr;
+  if (obj->fMultiConvRay != nullptr) stereo::resetConversionTable(*obj);
+  delete[] obj->fMultiConvRay;
+  obj->fMultiConvRay = nullptr;
+  delete obj->inputConversionParams;
+  delete obj->outputConversionParams;
+  obj->inputConversionParams = nullptr;
+  obj->outputConversionParams = nullptr;
   if (obj->deliverable->hooks.teardown != nullptr) obj->deliverable->hooks.teardown(*obj);
   delete obj;
 }
@@ -89,7 +143,11 @@ uint32_t processFrame(PlugObj& obj, void* frame) {
   }
   if (frame == nullptr) return kFailure;
   clampParameters(obj);
-  return runPerFrameRoutine(obj, obj.fMulti) == 0 ? 0u : kFailure;
+  const auto* host = static_cast<const uint8_t*>(frame);
+  if (!loadFrameSet(obj, host, host)) return kFailure;
+  if (runPerFrameRoutine(obj, obj.fMulti) != 0) return kFailure;
+  handBack(obj, frame);
+  return 0;
 }
 
 uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames) {
@@ -97,16 +155,41 @@ uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames) {
     platform::showMessage("processFrameCopy Error.", kNotReadyText);
     return kFailure;
   }
-  if (frames.numInputFrames == 0 || frames.inputFrames == nullptr ||
-      frames.inputFrames[0] == nullptr || frames.outputFrame == nullptr) {
+  if (frames.numInputFrames == 0 || frames.inputFrames == nullptr || frames.inputFrames[0] == nullptr ||
+      frames.outputFrame == nullptr) {
     return kFailure;
   }
   clampParameters(obj);
-  return runPerFrameRoutine(obj, obj.fMulti) == 0 ? 0u : kFailure;
+  if (!loadFrameSet(obj, static_cast<const uint8_t*>(frames.inputFrames[0]),
+                    static_cast<const uint8_t*>(frames.outputFrame))) {
+    std::memset(frames.outputFrame, 0, hostFrameBytes(obj));
+    return kFailure;
+  }
+  if (runPerFrameRoutine(obj, obj.fMulti) != 0) {
+    std::memset(frames.outputFrame, 0, hostFrameBytes(obj));
+    return kFailure;
+  }
+  handBack(obj, frames.outputFrame);
+  return 0;
 }
 
-uint32_t processFrameAgain(PlugObj& obj, void* /*input*/) {
-  return runPerFrameRoutine(obj, obj.fMulti) == 0 ? 0u : kFailure;
+uint32_t processFrameAgain(PlugObj& obj, void* input) {
+  if (obj.deliverable->hooks.processFrameMultiWithSet == nullptr) {
+    return obj.deliverable->hooks.processFrameMulti(obj) == 0 ? 0u : kFailure;
+  }
+  // A frame set from the host is read only when it is this instance's own,
+  // loaded with this instance's frame size.
+  auto* set = static_cast<stereo::MultiFrameSet*>(input);
+  if (set != nullptr) {
+    if (set != obj.fMulti) return kFailure;
+    const stereo::MultiFrame* in = set->inCount > 0 ? set->inFrames[0] : nullptr;
+    if (in != nullptr && in->pEye1_FrameData != nullptr &&
+        (in->bytesPerPixel != bytesPerPixel(obj) || in->eye1Width != obj.frameWidth ||
+         in->eye1Height != obj.frameHeight)) {
+      return kFailure;
+    }
+  }
+  return obj.deliverable->hooks.processFrameMultiWithSet(obj, set) == 0 ? 0u : kFailure;
 }
 
 }  // namespace shell

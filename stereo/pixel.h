@@ -2,6 +2,7 @@
 // Byte arithmetic and the three pixel paths every split and combine routine
 // works in. Pixels are blue, green, red (and alpha) in memory order.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +12,12 @@ namespace stereo {
 // shifted on its own: white 254, pure blue 76, pure green 149, pure red 29.
 constexpr int pixelLuma(const uint8_t* p) {
   return ((p[0] * 4899) >> 14) + ((p[1] * 9617) >> 14) + ((p[2] * 1869) >> 14);
+}
+
+// ((C << 2) + L + R + U + D) >> 3, truncated: the weights sum to 8, so a
+// flat area keeps its value and 255 stays 255.
+constexpr uint8_t crossSmooth(unsigned c, unsigned l, unsigned r, unsigned u, unsigned d) {
+  return static_cast<uint8_t>(((c << 2) + l + r + u + d) >> 3);
 }
 
 enum class PixelPath {
@@ -55,6 +62,24 @@ inline void copyPixel(uint8_t* d, const uint8_t* s) {
     d[1] = s[1];
     d[2] = s[2];
     if constexpr (Path::kBytes == 4) d[3] = 255;
+  }
+}
+
+// The bytes of copyPixel for n pixels (n = 1 for one), in fewer moves: one
+// block on paths A and C; on B a word per pixel with the alpha byte (the
+// fourth in memory) set.
+template <class Path>
+inline void copyPixels(uint8_t* d, const uint8_t* s, int64_t n) {
+  if constexpr (Path::kBytes == 4 && !Path::kCarriesAlpha) {
+    constexpr uint32_t kAlpha = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+    for (int64_t i = 0; i < n; ++i) {
+      uint32_t v;
+      std::memcpy(&v, s + i * 4, 4);
+      v |= kAlpha;
+      std::memcpy(d + i * 4, &v, 4);
+    }
+  } else {
+    std::memcpy(d, s, static_cast<std::size_t>(n) * Path::kBytes);
   }
 }
 

@@ -1,19 +1,36 @@
-// A deliverable built from the shell with a trivial effect that leaves every
-// frame as it comes. For tests only; never installed or shipped.
+// Test deliverables built from the shell: a trivial effect that turns each
+// colour byte b into b XOR trunc(255 x "Test Level") (so "Test Level" 0 passes
+// frames through unchanged), mixed with the unprocessed eye by "FX Amount".
+// "Test Mode" at 0.9 or above makes the effect fail, to reach the wrappers'
+// failure paths. Built twice: Qov3DTestShell (instance form, "Switch Eyes Out"
+// above one half) and, with QOV_TEST_SET_FORM, Qov3DTestSetForm (frame-set
+// form, "Switch Eyes Out" below one half). For tests only; never shipped.
 
 #include <array>
+#include <cstring>
 
 #include "shell/entry.h"
+#include "shell/eye_mix.h"
+#include "stereo/steps.h"
 
 namespace {
 
+#ifdef QOV_TEST_SET_FORM
+constexpr std::string_view kName = "Qov3DTestSetForm";
+constexpr shell::EyeSwapTest kSwapOut = shell::EyeSwapTest::BelowHalf;
+#else
+constexpr std::string_view kName = "Qov3DTestShell";
+constexpr shell::EyeSwapTest kSwapOut = shell::EyeSwapTest::AboveHalf;
+#endif
+
 constexpr shell::Identity kIdentity{
     .uniqueId = shell::fourCC("QTst"),
-    .name = "Qov3DTestShell",
+    .name = kName,
     .minorVersion = 1,
     .description = "Shell test deliverable",
     .about = "Qov3DTestShell - Version 3.x - for tests only",
     .parameterCount = 9,
+    .switchEyesOut = kSwapOut,
 };
 
 constexpr shell::StereoDefaults kStereo{
@@ -21,10 +38,33 @@ constexpr shell::StereoDefaults kStereo{
 
 constexpr auto kParameters = shell::closeWithStereoRows<kStereo>(
     std::array<shell::ParamDef, 2>{{{0.2f, "Test Level"}, {0.75f, "Test Mode"}}});
+constexpr uint32_t kTestLevel = 0, kTestMode = 1, kFxAmount = 2;
 
-int leaveFrame(shell::PlugObj&) { return 0; }
+int xorEffect(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
+  if (stereo::convertInputToEyes(obj, frames) != 0) return -1;
+  if (obj.param(kTestMode) >= 0.9f) return -1;
+  const int32_t bpp = frames->inFrames[0]->bytesPerPixel;
+  const auto key = static_cast<uint8_t>(static_cast<int32_t>(255.0f * obj.param(kTestLevel)));
+  const int64_t pixels = int64_t{obj.frameWidth} * obj.frameHeight;
+  const stereo::MultiFrame& in = *obj.processMultiFrameIn1;
+  const stereo::MultiFrame& out = *obj.processMultiFrameOut1;
+  for (auto [src, dst] : {std::pair{in.pEye1_FrameData, out.pEye1_FrameData},
+                          std::pair{in.pEye2_FrameData, out.pEye2_FrameData}}) {
+    for (int64_t i = 0; i < pixels * bpp; ++i) dst[i] = (i % bpp == 3) ? src[i] : static_cast<uint8_t>(src[i] ^ key);
+    shell::mixFxAmount(dst, src, dst, obj.frameWidth, obj.frameHeight, bpp,
+                       shell::fxAmountWeight(obj.param(kFxAmount)));
+  }
+  return stereo::convertEyesToOutput(obj, frames);
+}
 
-constexpr shell::Deliverable kDeliverable{kIdentity, kParameters, {.processFrameMulti = leaveFrame}};
+#ifdef QOV_TEST_SET_FORM
+constexpr shell::EffectHooks kHooks{.processFrameMultiWithSet = xorEffect};
+#else
+int xorEffectOnOwnFrames(shell::PlugObj& obj) { return xorEffect(obj, obj.fMulti); }
+constexpr shell::EffectHooks kHooks{.processFrameMulti = xorEffectOnOwnFrames};
+#endif
+
+constexpr shell::Deliverable kDeliverable{kIdentity, kParameters, kHooks};
 static_assert(shell::validDeliverable(kDeliverable));
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -21,12 +23,13 @@ class GuardedImage {
  public:
   GuardedImage(int width, int height, int bytesPerPixel, uint8_t fill = 0)
       : width_(width), height_(height), bpp_(bytesPerPixel),
-        storage_(kGuardBytes * 2 + std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel), kGuardValue) {
-    std::memset(data(), fill, size());
+        bytes_(std::size_t(width) * std::size_t(height) * std::size_t(bytesPerPixel)),
+        storage_(kGuardBytes * 2 + bytes_, kGuardValue) {
+    std::fill(storage_.begin() + kGuardBytes, storage_.begin() + kGuardBytes + std::ptrdiff_t(bytes_), fill);
   }
   uint8_t* data() { return storage_.data() + kGuardBytes; }
   const uint8_t* data() const { return storage_.data() + kGuardBytes; }
-  std::size_t size() const { return storage_.size() - 2 * kGuardBytes; }
+  std::size_t size() const { return bytes_; }
   uint8_t* pixel(int x, int y) { return data() + (std::size_t(y) * width_ + x) * bpp_; }
   const uint8_t* pixel(int x, int y) const { return data() + (std::size_t(y) * width_ + x) * bpp_; }
   int width() const { return width_; }
@@ -42,6 +45,7 @@ class GuardedImage {
 
  private:
   int width_, height_, bpp_;
+  std::size_t bytes_;
   std::vector<uint8_t> storage_;
 };
 

@@ -1,0 +1,109 @@
+#include "shell/frame_records.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace shell {
+namespace {
+
+std::size_t frameBytes(int32_t width, int32_t height, int32_t bytesPerPixel) {
+  if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return 0;
+  return static_cast<std::size_t>(int64_t{width} * height * bytesPerPixel);
+}
+
+uint8_t* takeBuffer(std::size_t bytes) { return static_cast<uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1)); }
+
+void releaseEyeBuffers(stereo::MultiFrame& record) {
+  if (record.pEye2_FrameData != record.pEye1_FrameData) std::free(record.pEye2_FrameData);
+  std::free(record.pEye1_FrameData);
+  record.pEye1_FrameData = nullptr;
+  record.pEye2_FrameData = nullptr;
+}
+
+// One eye: keep its buffer when size and pixel size match, else replace it.
+bool loadEye(uint8_t*& buffer, int32_t& eyeWidth, int32_t& eyeHeight, int32_t previousBytesPerPixel,
+             uint8_t* otherEye, const uint8_t* frame, int32_t width, int32_t height, int32_t bytesPerPixel) {
+  const bool keep = buffer != nullptr && buffer != otherEye && eyeWidth == width && eyeHeight == height &&
+                    previousBytesPerPixel == bytesPerPixel;
+  const std::size_t bytes = frameBytes(width, height, bytesPerPixel);
+  if (!keep) {
+    if (buffer != otherEye) std::free(buffer);
+    buffer = takeBuffer(bytes);
+    if (buffer == nullptr) return false;
+  }
+  eyeWidth = width;
+  eyeHeight = height;
+  if (bytes > 0) std::memcpy(buffer, frame, bytes);
+  return true;
+}
+
+}  // namespace
+
+stereo::MultiFrame* createEmptyRecord() { return new (std::nothrow) stereo::MultiFrame(stereo::kEmptyMultiFrame); }
+
+stereo::MultiFrame* createFramesRecord(int32_t width, int32_t height, int32_t bytesPerPixel) {
+  stereo::MultiFrame* record = createEmptyRecord();
+  if (record == nullptr) return nullptr;
+  const std::size_t bytes = frameBytes(width, height, bytesPerPixel);
+  *record = {stereo::Frames, bytesPerPixel, takeBuffer(bytes), width, height, takeBuffer(bytes), width, height};
+  if (record->pEye1_FrameData == nullptr || record->pEye2_FrameData == nullptr) {
+    releaseRecord(record);
+    return nullptr;
+  }
+  return record;
+}
+
+void releaseRecord(stereo::MultiFrame* record) {
+  if (record == nullptr) return;
+  releaseEyeBuffers(*record);
+  delete record;
+}
+
+void emptyRecord(stereo::MultiFrame& record) {
+  releaseEyeBuffers(record);
+  record = stereo::kEmptyMultiFrame;
+}
+
+bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width, int32_t height,
+                int32_t bytesPerPixel) {
+  const int32_t previous = record.bytesPerPixel;
+  if (!loadEye(record.pEye1_FrameData, record.eye1Width, record.eye1Height, previous, record.pEye2_FrameData, frame,
+               width, height, bytesPerPixel)) {
+    emptyRecord(record);
+    return false;
+  }
+  record.bytesPerPixel = bytesPerPixel;
+  record.format = bytesPerPixel == 3 || bytesPerPixel == 4 ? stereo::Frames : stereo::Undefined;
+  if (!loadEye(record.pEye2_FrameData, record.eye2Width, record.eye2Height, previous, record.pEye1_FrameData, frame,
+               width, height, bytesPerPixel)) {
+    emptyRecord(record);
+    return false;
+  }
+  return true;
+}
+
+stereo::MultiFrameSet* createFrameSet() {
+  auto* set = new (std::nothrow) stereo::MultiFrameSet{};
+  if (set == nullptr) return nullptr;
+  for (int i = 0; i < stereo::kMaxFramesInSet; ++i) {
+    set->inFrames[i] = createEmptyRecord();
+    set->outFrames[i] = createEmptyRecord();
+    if (set->inFrames[i] == nullptr || set->outFrames[i] == nullptr) {
+      releaseFrameSet(set);
+      return nullptr;
+    }
+  }
+  return set;
+}
+
+void releaseFrameSet(stereo::MultiFrameSet* set) {
+  if (set == nullptr) return;
+  for (int i = 0; i < stereo::kMaxFramesInSet; ++i) {
+    releaseRecord(set->inFrames[i]);
+    releaseRecord(set->outFrames[i]);
+  }
+  delete set;
+}
+
+}  // namespace shell

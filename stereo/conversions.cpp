@@ -1,0 +1,447 @@
+#include "stereo/conversions.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "platform/message.h"
+#include "stereo/glasses/glasses.h"
+#include "stereo/layouts.h"
+
+namespace stereo {
+namespace {
+
+// A short text built at compile time, so the table below holds whole names.
+struct Text {
+  char chars[192]{};
+  std::size_t size = 0;
+  constexpr Text() = default;
+  constexpr Text(const char* s) {  // NOLINT: implicit from literals reads like the table
+    while (*s != '\0') chars[size++] = *s++;
+  }
+  constexpr Text operator+(const Text& other) const {
+    Text t = *this;
+    for (std::size_t i = 0; i < other.size; ++i) t.chars[t.size++] = other.chars[i];
+    return t;
+  }
+  constexpr std::string_view view() const { return {chars, size}; }
+  constexpr bool empty() const { return size == 0; }
+};
+
+enum class Shape : uint8_t {
+  OnePass,        // one routine from the source to the destination
+  SplitThenCopy,  // split into the destination, then the Copy combine on it
+  TwoPass,        // split into a temporary Frames record, then combine
+  Refusal,        // stamps the codes and answers -1
+};
+
+// Layout codes a callback writes into the destination.
+constexpr int32_t kStampSourceFormat = -1;  // the request's source layout
+constexpr int32_t kStampNothing = -2;       // the destination keeps its code
+
+struct ConversionSpec {
+  Text name;
+  int32_t row;           // input layout code of its cells
+  int32_t firstColumn;   // output codes of its cells, inclusive
+  int32_t lastColumn;
+  Shape shape;
+  LayoutRoutine first;   // nullptr: the splitter of the request's source family
+  LayoutRoutine second;  // nullptr on TwoPass: the combiner of the destination family
+  int32_t destinationCode;
+  bool glassesDestination;  // destinationCode is a family base, the variant picks the code
+  bool sourceStampedFrames;  // the source gets 1001 instead of the request's layout
+  bool glassesToGlasses;     // the source gets family + variant - 1
+  bool copyTakesDestinationSwap;
+  bool firstFailureShowsBoth;  // a failed first pass shows both captions
+  Text firstCaption;   // sentence after the name; empty: no box
+  Text secondCaption;
+};
+
+// The copy routines take no alpha flag.
+int copyFramesPass(const MultiFrame* s, const MultiFrame* d, bool swapS, bool swapD, bool, int32_t bpp) {
+  return copyFromFramesToFrames(s, d, swapS, swapD, bpp);
+}
+int combineCopyPass(const MultiFrame* s, const MultiFrame* d, bool swapS, bool swapD, bool, int32_t bpp) {
+  return combineFromEyesToCopy(s, d, swapS, swapD, bpp);
+}
+
+struct Family {
+  int32_t base;  // the code of variant 1
+  Text word;
+  LayoutRoutine split;
+  LayoutRoutine combine;
+  int32_t stampBase;  // red-green output is stamped with the green-purple codes
+  bool framesSourceStamped;
+  bool framesCaptioned;
+};
+
+constexpr Family kFamilies[] = {
+    {RedGreen, "RedGreen", splitFromRedGreenToEyes, combineFromEyesToRedGreen, GreenPurple, false, false},
+    {RedBlue, "RedBlue", splitFromRedBlueToEyes, combineFromEyesToRedBlue, RedBlue, false, false},
+    {RedCyan, "RedCyan", splitFromRedCyanToEyes, combineFromEyesToRedCyan, RedCyan, true, true},
+    {YellowBlue, "YellowBlue", splitFromYellowBlueToEyes, combineFromEyesToYellowBlue, YellowBlue, true, true},
+    {SepiaBlue, "SepiaBlue", splitFromSepiaBlueToEyes, combineFromEyesToSepiaBlue, SepiaBlue, true, true},
+    {AmberBlue, "AmberBlue", splitFromAmberBlueToEyes, combineFromEyesToAmberBlue, AmberBlue, true, true},
+    {LightYellowLilac, "LightYellowLilac", splitFromLightYellowLilacToEyes, combineFromEyesToLightYellowLilac,
+     LightYellowLilac, false, false},
+    {GreenPurple, "GreenPurple", splitFromGreenPurpleToEyes, combineFromEyesToGreenPurple, GreenPurple, false,
+     false},
+};
+
+const Family* familyOf(int32_t base) {
+  for (const Family& f : kFamilies) {
+    if (f.base == base) return &f;
+  }
+  return nullptr;
+}
+
+// A packed layout that a two-pass conversion can end in.
+struct Target {
+  int32_t code;
+  Text word;
+  LayoutRoutine combine;
+};
+
+constexpr Target kSpatialTargets[] = {
+    {SideBySide, "SideBySide", combineFromEyesToSideBySide},
+    {TopBottom, "TopBottom", combineFromEyesToTopBottom},
+    {Checkerboard, "Checkerboard", combineFromEyesToCheckerboard},
+    {Lines, "Lines", combineFromEyesToLines},
+    {Columns, "Columns", combineFromEyesToColumns},
+};
+
+constexpr Text kPrefix = "frameMultiConversion_3D_";
+
+constexpr ConversionSpec onePass(Text name, int32_t row, int32_t column, LayoutRoutine routine, int32_t stamp,
+                                 Text caption) {
+  ConversionSpec s{};
+  s.name = kPrefix + name;
+  s.row = row;
+  s.firstColumn = s.lastColumn = column;
+  s.shape = Shape::OnePass;
+  s.first = routine;
+  s.destinationCode = stamp;
+  s.firstCaption = caption.empty() ? Text() : s.name + " " + caption;
+  return s;
+}
+
+// The three packed inputs with a split of their own, and how their two-pass
+// callbacks are named and captioned.
+struct PackedInput {
+  int32_t code;
+  Text word;
+  LayoutRoutine split;
+};
+constexpr PackedInput kPackedInputs[] = {
+    {SideBySide, "SideBySide", splitFromSideBySideToEyes},
+    {TopBottom, "TopBottom", splitFromTopBottomToEyes},
+    {ChromaDepth, "ChromaDepth", splitFromChromaDepthToEyes},
+};
+
+// "SideBySideTopBottom" and the like keep a name without "To".
+constexpr Text joinedName(const Text& from, const Text& to) {
+  return to.view() == "TopBottom" ? from + to : from + "To" + to;
+}
+
+constexpr ConversionSpec twoPass(const PackedInput& in, int32_t firstColumn, int32_t lastColumn, Text targetWord,
+                                 LayoutRoutine combine, int32_t stamp, bool glasses) {
+  ConversionSpec s{};
+  s.name = kPrefix + joinedName(in.word, targetWord);
+  s.row = in.code;
+  s.firstColumn = firstColumn;
+  s.lastColumn = lastColumn;
+  s.shape = Shape::TwoPass;
+  s.first = in.split;
+  s.second = combine;
+  s.destinationCode = stamp;
+  s.glassesDestination = glasses;
+  s.firstFailureShowsBoth = true;
+  s.firstCaption = s.name + " Error converting to Frames from " + in.word + " (first pass of 2 pass conversion).";
+  s.secondCaption =
+      s.name + " Error converting from Frames (Eyes) to " + targetWord + " (last pass of 2 pass conversion).";
+  return s;
+}
+
+constexpr ConversionSpec glassesRow(Text target, int32_t firstColumn, int32_t lastColumn, Shape shape,
+                                    LayoutRoutine combine, int32_t stamp, Text targetWord) {
+  ConversionSpec s{};
+  s.name = kPrefix + "ColGlassTo" + target;
+  s.row = RedCyan;
+  s.firstColumn = firstColumn;
+  s.lastColumn = lastColumn;
+  s.shape = shape;
+  s.second = combine;
+  s.destinationCode = stamp;
+  s.firstCaption = s.name + " Error converting from Colored Glasses to Frames (Eyes).";
+  s.secondCaption = s.name + " Error converting from Frames (Eyes) to " + targetWord + ".";
+  return s;
+}
+
+consteval std::array<ConversionSpec, kConversionCount> makeConversionSpecs() {
+  std::array<ConversionSpec, kConversionCount> specs{};
+  std::size_t n = 0;
+
+  // The Frames row: the output conversions of every frame.
+  specs[n++] = onePass("FramesToFrames", Frames, Frames, copyFramesPass, kStampSourceFormat,
+                       "Error converting from Frames to Frames (Eyes to eyes).");
+  for (const Target& t : kSpatialTargets) {
+    const bool captioned = t.code != Lines && t.code != Columns;
+    specs[n++] = onePass(joinedName("Frames", t.word), Frames, t.code, t.combine, t.code,
+                         captioned ? Text("Error converting from Frames (Eyes) to ") + t.word + "." : Text());
+  }
+  for (const Family& f : kFamilies) {
+    ConversionSpec s = onePass(Text("FramesTo") + f.word, Frames, f.base, f.combine, f.stampBase,
+                               f.framesCaptioned ? Text("Error converting from Frames (Eyes) to ") + f.word + "."
+                                                 : Text());
+    s.lastColumn = f.base + 4;
+    s.glassesDestination = true;
+    s.sourceStampedFrames = f.framesSourceStamped;
+    specs[n++] = s;
+  }
+  specs[n++] = onePass("FramesToChromaDepth", Frames, ChromaDepth, combineFromEyesToChromaDepth, ChromaDepth,
+                       "Error converting from Frames (Eyes) to ChromaDepth.");
+  specs[n++] = onePass("FramesToCopy", Frames, Copy, combineCopyPass, Copy,
+                       "Error combining Frames (Eyes) to Copy (Eye1 == Eye2).");
+
+  // The Frames column: the input conversions of every frame.
+  specs[n++] = onePass("SideBySideToFrames", SideBySide, Frames, splitFromSideBySideToEyes, Frames,
+                       "Error converting from SideBySide to Frames (Eyes).");
+  specs[n++] = onePass("TopBottomToFrames", TopBottom, Frames, splitFromTopBottomToEyes, Frames,
+                       "Error converting from TopBottom to Frames (Eyes).");
+  specs[n++] = onePass("ColGlassToFrames", RedCyan, Frames, nullptr, Frames,
+                       "Error converting from Colored Glasses to Frames (Eyes).");
+  specs[n++] = onePass("ChromaDepthToFrames", ChromaDepth, Frames, splitFromChromaDepthToEyes, Frames,
+                       "Error converting from ChromaDepth to FramesBW (Eyes in grayscale).");
+
+  // From one packed layout to another, through a temporary Frames record.
+  for (const PackedInput& in : kPackedInputs) {
+    for (const Target& t : kSpatialTargets) {
+      if (t.code == in.code) continue;  // the default cell
+      if (in.code == SideBySide && t.code == Checkerboard) {
+        ConversionSpec s = twoPass(in, t.code, t.code, t.word, nullptr, Checkerboard, false);
+        s.shape = Shape::Refusal;
+        specs[n++] = s;
+        continue;
+      }
+      specs[n++] = twoPass(in, t.code, t.code, t.word, t.combine, t.code, false);
+    }
+    for (const Family& f : kFamilies) {
+      specs[n++] = twoPass(in, f.base, f.base + 4, f.word, f.combine, f.stampBase, true);
+    }
+    if (in.code != ChromaDepth) {
+      specs[n++] = twoPass(in, ChromaDepth, ChromaDepth, "ChromaDepth", combineFromEyesToChromaDepth,
+                           ChromaDepth, false);
+    }
+    if (in.code != SideBySide) {
+      ConversionSpec s{};
+      s.name = kPrefix + in.word + "ToCopy";
+      s.row = in.code;
+      s.firstColumn = s.lastColumn = Copy;
+      s.shape = Shape::SplitThenCopy;
+      s.first = in.split;
+      s.destinationCode = Copy;
+      s.firstCaption = s.name + " Error converting from " + in.word + " to Frames (Eyes).";
+      s.secondCaption = s.name + " Error combining Frames (Eyes) to Copy (Eye1 == Eye2).";
+      specs[n++] = s;
+    }
+  }
+
+  // The glasses row: the splitter of the request's family first.
+  specs[n++] = glassesRow("SideBySide", SideBySide, SideBySide, Shape::TwoPass, combineFromEyesToSideBySide,
+                          SideBySide, "SideBySide");
+  specs[n++] = glassesRow("TopBottom", TopBottom, TopBottom, Shape::TwoPass, combineFromEyesToTopBottom,
+                          TopBottom, "TopBottom");
+  specs[n++] = glassesRow("Lines", Lines, Lines, Shape::TwoPass, combineFromEyesToLines, Lines, "Lines");
+  specs[n++] = glassesRow("Columns", Columns, Columns, Shape::TwoPass, combineFromEyesToColumns, Columns,
+                          "Columns");
+  ConversionSpec toGlasses = glassesRow("ColGlass", RedGreen, GreenPurple + 4, Shape::TwoPass, nullptr,
+                                        kStampNothing, "other Colored Glasses");
+  toGlasses.glassesToGlasses = true;
+  toGlasses.firstCaption = toGlasses.name + " Error converting from Colored Glasses to other Colored Glasses.";
+  specs[n++] = toGlasses;
+  ConversionSpec toCopy =
+      glassesRow("Copy", Copy, Copy, Shape::SplitThenCopy, nullptr, Copy, "Copy (Eye1 == Eye2)");
+  toCopy.copyTakesDestinationSwap = true;
+  specs[n++] = toCopy;
+
+  if (n != kConversionCount) throw "the conversion table lost or gained a callback";
+  return specs;
+}
+
+constexpr std::array<ConversionSpec, kConversionCount> kConversionSpecs = makeConversionSpecs();
+
+void showFailure(const Text& caption) {
+  if (!caption.empty()) platform::showMessage(caption.view(), kConversionFailedText);
+}
+
+bool flag(int32_t word) { return word == 1; }
+
+// Rule for glasses destinations: variants 1 to 4 name themselves, anything
+// else the fifth.
+int32_t glassesStamp(int32_t base, int32_t variant) {
+  return variant >= 1 && variant <= 4 ? base + variant - 1 : base + 4;
+}
+
+int32_t destinationStamp(const ConversionSpec& spec, const ConversionParams& request) {
+  if (spec.destinationCode == kStampSourceFormat) return request.sourceFormat;
+  if (spec.glassesDestination) return glassesStamp(spec.destinationCode, request.destinationVariant);
+  return spec.destinationCode;
+}
+
+LayoutRoutine splitterFor(const ConversionSpec& spec, const ConversionParams& request) {
+  if (spec.first != nullptr) return spec.first;
+  const Family* f = familyOf(request.sourceFamily);
+  return f != nullptr ? f->split : nullptr;
+}
+
+// A Frames record with two zero-filled eye buffers sized for what both passes
+// touch: the destination's W x H at the request's pixel size.
+class TemporaryFrames {
+ public:
+  TemporaryFrames(const MultiFrame& destination, int32_t bytesPerPixel) {
+    record_ = kEmptyMultiFrame;
+    record_.format = Frames;
+    record_.bytesPerPixel = bytesPerPixel;
+    const int32_t w = destination.eye1Width, h = destination.eye1Height;
+    record_.eye1Width = record_.eye2Width = w;
+    record_.eye1Height = record_.eye2Height = h;
+    const int64_t pixels = w > 0 && h > 0 ? int64_t{w} * h : 0;
+    const std::size_t bytes = static_cast<std::size_t>(std::max<int64_t>(1, pixels * std::max(bytesPerPixel, 1)));
+    record_.pEye1_FrameData = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    record_.pEye2_FrameData = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  }
+  ~TemporaryFrames() {
+    std::free(record_.pEye1_FrameData);
+    std::free(record_.pEye2_FrameData);
+  }
+  TemporaryFrames(const TemporaryFrames&) = delete;
+  TemporaryFrames& operator=(const TemporaryFrames&) = delete;
+  bool ok() const { return record_.pEye1_FrameData != nullptr && record_.pEye2_FrameData != nullptr; }
+  MultiFrame* record() { return &record_; }
+
+ private:
+  MultiFrame record_;
+};
+
+int runOnePass(const ConversionSpec& spec, MultiFrame* source, MultiFrame* destination, const ConversionParams& r) {
+  source->format = spec.sourceStampedFrames ? Frames : r.sourceFormat;
+  destination->format = destinationStamp(spec, r);
+  const LayoutRoutine routine = splitterFor(spec, r);
+  const int result = routine != nullptr ? routine(source, destination, flag(r.swapSourceEyes),
+                                                  flag(r.swapDestinationEyes), flag(r.alphaFlag), r.bytesPerPixel)
+                                        : -1;
+  if (result != 0) showFailure(spec.firstCaption);
+  return result;
+}
+
+int runSplitThenCopy(const ConversionSpec& spec, MultiFrame* source, MultiFrame* destination,
+                     const ConversionParams& r) {
+  source->format = r.sourceFormat;
+  const LayoutRoutine split = splitterFor(spec, r);
+  const bool swapDestination = flag(r.swapDestinationEyes);
+  const int first = split != nullptr ? split(source, destination, flag(r.swapSourceEyes),
+                                             spec.copyTakesDestinationSwap ? false : swapDestination,
+                                             flag(r.alphaFlag), r.bytesPerPixel)
+                                     : -1;
+  if (first != 0) {
+    showFailure(spec.firstCaption);
+    return first;
+  }
+  const int second = combineFromEyesToCopy(destination, destination, false,
+                                           spec.copyTakesDestinationSwap ? swapDestination : false, r.bytesPerPixel);
+  destination->format = Copy;
+  if (second != 0) showFailure(spec.secondCaption);
+  return second;
+}
+
+int runTwoPass(const ConversionSpec& spec, MultiFrame* source, MultiFrame* destination, const ConversionParams& r) {
+  source->format = spec.glassesToGlasses ? glassesCode(r.sourceFamily, r.sourceVariant) : r.sourceFormat;
+  TemporaryFrames temporary(*destination, r.bytesPerPixel);
+  if (!temporary.ok()) return -1;
+
+  const LayoutRoutine split = splitterFor(spec, r);
+  const int first = split != nullptr ? split(source, temporary.record(), flag(r.swapSourceEyes), false,
+                                             flag(r.alphaFlag), r.bytesPerPixel)
+                                     : -1;
+  if (first != 0) {
+    showFailure(spec.firstCaption);
+    if (spec.firstFailureShowsBoth) showFailure(spec.secondCaption);
+    return first;
+  }
+
+  LayoutRoutine combine = spec.second;
+  if (spec.glassesToGlasses) {
+    const Family* f = familyOf(r.destinationFamily);
+    combine = f != nullptr ? f->combine : nullptr;
+  } else {
+    destination->format = destinationStamp(spec, r);
+  }
+  // An unknown destination family has no combiner: the conversion did not happen.
+  const int second = combine != nullptr ? combine(temporary.record(), destination, false,
+                                                  flag(r.swapDestinationEyes), flag(r.alphaFlag), r.bytesPerPixel)
+                                        : -1;
+  if (second != 0) showFailure(spec.secondCaption);
+  return second;
+}
+
+int runConversion(const ConversionSpec& spec, MultiFrame* source, MultiFrame* destination,
+                  ConversionParams* request) {
+  if (source == nullptr || destination == nullptr || request == nullptr) return -1;
+  switch (spec.shape) {
+    case Shape::OnePass:
+      return runOnePass(spec, source, destination, *request);
+    case Shape::SplitThenCopy:
+      return runSplitThenCopy(spec, source, destination, *request);
+    case Shape::TwoPass:
+      return runTwoPass(spec, source, destination, *request);
+    case Shape::Refusal:
+      source->format = request->sourceFormat;
+      destination->format = spec.destinationCode;
+      return -1;
+  }
+  return -1;
+}
+
+template <std::size_t I>
+int conversionCallback(MultiFrame* source, MultiFrame* destination, ConversionParams* request) {
+  return runConversion(kConversionSpecs[I], source, destination, request);
+}
+
+template <std::size_t... I>
+constexpr std::array<ConversionCallback, kConversionCount> makeCallbacks(std::index_sequence<I...>) {
+  return {&conversionCallback<I>...};
+}
+
+constexpr std::array<ConversionCallback, kConversionCount> kCallbacks =
+    makeCallbacks(std::make_index_sequence<kConversionCount>{});
+
+}  // namespace
+
+ConversionCallback frameMultiConversion_3D_FramesToFrames() { return kCallbacks[0]; }
+
+ConversionCallback conversionFor(int32_t inCode, int32_t outCode) {
+  for (std::size_t i = 0; i < kConversionCount; ++i) {
+    const ConversionSpec& s = kConversionSpecs[i];
+    if (s.row == inCode && outCode >= s.firstColumn && outCode <= s.lastColumn) return kCallbacks[i];
+  }
+  return frameMultiConversion_3D_FramesToFrames();
+}
+
+ConversionCallback conversionNamed(std::string_view name) {
+  for (std::size_t i = 0; i < kConversionCount; ++i) {
+    if (kConversionSpecs[i].name.view() == name) return kCallbacks[i];
+  }
+  return nullptr;
+}
+
+std::string_view conversionName(ConversionCallback callback) {
+  for (std::size_t i = 0; i < kConversionCount; ++i) {
+    if (kCallbacks[i] == callback) return kConversionSpecs[i].name.view();
+  }
+  return {};
+}
+
+}  // namespace stereo

@@ -1,0 +1,107 @@
+#include "stereo/steps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/message.h"
+#include "shell/deliverable.h"
+#include "stereo/table.h"
+
+namespace stereo {
+namespace {
+
+constexpr const char* kInputCaption = "Qov_Multi_Input3DConversion";
+
+bool fail(const char* caption, const char* text) {
+  platform::showMessage(caption, text);
+  return false;
+}
+
+// The readiness and frame checks, in the order their messages come.
+bool readyForFrame(const shell::PlugObj& obj, const MultiFrameSet* frames) {
+  if (!obj.fMultiConvRayReady) return fail(kInputCaption, "frameMultiSupportReady or fMultiConvRayReady == false");
+  if (frames == nullptr) return fail(kInputCaption, "fMulti == NULL");
+  const MultiFrame* in = obj.processMultiFrameIn1;
+  const MultiFrame* out = obj.processMultiFrameOut1;
+  if (in == nullptr) return fail(kInputCaption, "processMultiFrameIn1 == NULL");
+  if (in->pEye1_FrameData == nullptr) return fail(kInputCaption, "processMultiFrameIn1->pEye1_FrameData == NULL");
+  if (in->pEye2_FrameData == nullptr) return fail(kInputCaption, "processMultiFrameIn1->pEye2_FrameData == NULL");
+  if (out == nullptr) return fail(kInputCaption, "processMultiFrameOut1 == NULL");
+  if (out->pEye1_FrameData == nullptr) return fail(kInputCaption, "processMultiFrameOut1->pEye1_FrameData == NULL");
+  if (out->pEye2_FrameData == nullptr) return fail(kInputCaption, "processMultiFrameOut1->pEye2_FrameData == NULL");
+  const MultiFrame* hostIn = frames->inCount > 0 ? frames->inFrames[0] : nullptr;
+  const MultiFrame* hostOut = frames->outCount > 0 ? frames->outFrames[0] : nullptr;
+  if (hostIn == nullptr || hostOut == nullptr || hostIn->pEye1_FrameData == nullptr ||
+      hostOut->pEye1_FrameData == nullptr) {
+    return fail("Error", "No valid input data present");
+  }
+  return true;
+}
+
+template <std::size_t N>
+int firstIndexOf(const std::array<int32_t, N>& list, int32_t code) {
+  return static_cast<int>(std::find(list.begin(), list.end(), code) - list.begin());
+}
+
+bool switchEyesOut(const shell::PlugObj& obj, float value) {
+  return obj.deliverable->identity.switchEyesOut == shell::EyeSwapTest::AboveHalf ? value > 0.5f : value < 0.5f;
+}
+
+}  // namespace
+
+int convertInputToEyes(shell::PlugObj& obj, MultiFrameSet* frames) {
+  const std::size_t count = obj.deliverable->parameters.size();
+  for (std::size_t i = 0; i < count; ++i) obj.paramSlots[i].value = shell::clampParameter(obj.paramSlots[i].value);
+  const shell::StereoIndices stereo = shell::stereoIndices(static_cast<uint32_t>(count));
+  obj.inputLayoutIndex = layoutIndex(obj.param(stereo.inputType), kConversionRows);
+  obj.outputLayoutIndex = layoutIndex(obj.param(stereo.outputType), kConversionColumns);
+
+  if (!readyForFrame(obj, frames)) return -1;
+
+  // "3D Input Type" 1.0 selects the last entry (Undefined, converted as
+  // Frames) rather than failing every frame.
+  const int index = std::clamp(obj.inputLayoutIndex, 0, kConversionRows - 1);
+  int32_t code = inputLayouts[index];
+  if (code == Undefined) code = Frames;
+  const int row = firstIndexOf(inputLayouts, code);
+
+  ConversionParams& request = *obj.inputConversionParams;
+  request = ConversionParams{};
+  request.bytesPerPixel = frames->inFrames[0]->bytesPerPixel;
+  request.swapDestinationEyes = obj.param(stereo.switchEyesIn) > 0.5f ? 1 : 0;
+  request.alphaFlag = 1;
+  request.swapSourceEyes = 0;
+  request.sourceFormat = code;
+  request.sourceVariant = inputLayoutVariants[row];
+  request.sourceFamily = code - request.sourceVariant + 1;
+
+  const ConversionCallback convert = conversionCell(obj, row, 0).conversion;
+  if (convert == nullptr || convert(frames->inFrames[0], obj.processMultiFrameIn1, &request) != 0) {
+    platform::showMessage(kInputCaption, "No conversion algorithm for this datatype");
+    return -1;
+  }
+  return 0;
+}
+
+int convertEyesToOutput(shell::PlugObj& obj, MultiFrameSet* frames) {
+  if (frames == nullptr || frames->outCount <= 0 || frames->outFrames[0] == nullptr) return -1;
+  // "3D Output Type" 1.0 selects the last entry (Undefined, converted as Frames).
+  const int index = std::clamp(obj.outputLayoutIndex, 0, kConversionColumns - 1);
+  const int column = firstIndexOf(outputLayouts, outputLayouts[index]);
+  const shell::StereoIndices stereo = shell::stereoIndices(static_cast<uint32_t>(obj.deliverable->parameters.size()));
+
+  ConversionParams& request = *obj.outputConversionParams;
+  request.bytesPerPixel = obj.processMultiFrameOut1->bytesPerPixel;
+  request.swapSourceEyes = switchEyesOut(obj, obj.param(stereo.switchEyesOut)) ? 1 : 0;
+  request.alphaFlag = 1;
+  request.swapDestinationEyes = 0;
+  request.sourceFormat = Frames;
+  request.sourceVariant = 0;
+  request.destinationVariant = outputLayoutVariants[column];
+
+  const ConversionCallback convert = conversionCell(obj, 0, column).conversion;
+  if (convert == nullptr) return -1;
+  return convert(obj.processMultiFrameOut1, frames->outFrames[0], &request) == 0 ? 0 : -1;
+}
+
+}  // namespace stereo

@@ -1,0 +1,105 @@
+// Instance creation and teardown: the order of the shell's steps and the
+// effect's hooks, and what a created instance holds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "shell/deliverable.h"
+#include "shell/lifecycle.h"
+#include "stereo/steps.h"
+
+namespace {
+
+struct Seen {
+  bool readyBefore = true, slotsFilledBefore = true, framesBefore = true;
+  bool readyAfter = false, tableAfter = false, slotsFilledAfter = false;
+  bool shellReleasedAtTeardown = false;
+  int teardowns = 0;
+  bool failAfterReady = false;
+};
+Seen seen;
+
+int before(shell::PlugObj& obj) {
+  seen.readyBefore = obj.fMultiReady;
+  seen.slotsFilledBefore = obj.paramSlots[0].value != 0.0f;
+  seen.framesBefore = obj.processMultiFrameIn1 != nullptr || obj.fMulti != nullptr;
+  return 0;
+}
+int after(shell::PlugObj& obj) {
+  seen.readyAfter = obj.fMultiReady;
+  seen.tableAfter = obj.fMultiConvRayReady && obj.fMultiConvRay != nullptr;
+  seen.slotsFilledAfter = obj.paramSlots[0].value == 0.25f;
+  return seen.failAfterReady ? -1 : 0;
+}
+void teardown(shell::PlugObj& obj) {
+  ++seen.teardowns;
+  seen.shellReleasedAtTeardown = obj.fMulti == nullptr && obj.processMultiFrameIn1 == nullptr &&
+                                 obj.fMultiConvRay == nullptr && !obj.fMultiReady;
+}
+int frame(shell::PlugObj&) { return 0; }
+
+constexpr shell::Identity kIdentity{.uniqueId = shell::fourCC("QUnt"),
+                                    .name = "Qov3DUnitTest",
+                                    .minorVersion = 1,
+                                    .description = "unit test",
+                                    .about = "unit test",
+                                    .parameterCount = 7};
+constexpr shell::StereoDefaults kStereo{.hasFxAmount = false, .outputType = 0.03f, .ctrXLeftEye = 0, .ctrXRightEye = 1};
+constexpr auto kParameters =
+    shell::closeWithStereoRows<kStereo>(std::array<shell::ParamDef, 1>{{{0.25f, "Unit Value"}}});
+constexpr shell::Deliverable kDeliverable{
+    kIdentity, kParameters,
+    {.setupBeforeSlots = before, .setupAfterReady = after, .teardown = teardown, .processFrameMulti = frame}};
+
+bool allZero(const uint8_t* p, std::size_t n) { return std::all_of(p, p + n, [](uint8_t b) { return b == 0; }); }
+
+TEST(Lifecycle, HooksRunWhereEffectsExpectThem) {
+  seen = Seen{};
+  shell::PlugObj* obj = shell::instantiate(kDeliverable, {5, 3, shell::kBitDepth24, 2});
+  ASSERT_NE(obj, nullptr);
+  EXPECT_FALSE(seen.readyBefore);
+  EXPECT_FALSE(seen.slotsFilledBefore);
+  EXPECT_FALSE(seen.framesBefore);
+  EXPECT_TRUE(seen.readyAfter);
+  EXPECT_TRUE(seen.tableAfter);
+  EXPECT_TRUE(seen.slotsFilledAfter);
+
+  EXPECT_EQ(obj->frameWidth, 5);
+  EXPECT_EQ(obj->frameHeight, 3);
+  EXPECT_EQ(obj->bitDepth, 1);
+  EXPECT_EQ(obj->orientation, 2);
+  EXPECT_EQ(obj->outputLayoutIndex, 1);  // trunc(49 x 0.03f)
+  for (stereo::MultiFrame* r : {obj->processMultiFrameIn1, obj->processMultiFrameOut1}) {
+    EXPECT_EQ(r->format, stereo::Frames);
+    EXPECT_EQ(r->bytesPerPixel, 3);
+    EXPECT_NE(r->pEye1_FrameData, r->pEye2_FrameData);
+    EXPECT_TRUE(allZero(r->pEye1_FrameData, 45) && allZero(r->pEye2_FrameData, 45));
+    EXPECT_EQ(r->eye2Width, 5);
+    EXPECT_EQ(r->eye2Height, 3);
+  }
+  EXPECT_EQ(obj->fMulti->inCount, 0);
+  EXPECT_EQ(obj->fMulti->outCount, 0);
+  for (int i = 0; i < stereo::kMaxFramesInSet; ++i) {
+    for (const stereo::MultiFrame* r : {obj->fMulti->inFrames[i], obj->fMulti->outFrames[i]}) {
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->format, stereo::Undefined);
+      EXPECT_EQ(r->pEye1_FrameData, nullptr);
+      EXPECT_EQ(r->bytesPerPixel, 0);
+    }
+  }
+  shell::deInstantiate(obj);
+  EXPECT_EQ(seen.teardowns, 1);
+  EXPECT_TRUE(seen.shellReleasedAtTeardown);
+}
+
+TEST(Lifecycle, FailedSetUpLeavesNothingBehind) {
+  seen = Seen{};
+  seen.failAfterReady = true;
+  EXPECT_EQ(shell::instantiate(kDeliverable, {5, 3, shell::kBitDepth32, 1}), nullptr);
+  EXPECT_EQ(seen.teardowns, 1);
+  EXPECT_TRUE(seen.shellReleasedAtTeardown);
+}
+
+}  // namespace
