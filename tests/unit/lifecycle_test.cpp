@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "shell/deliverable.h"
+#include "shell/frame_records.h"
 #include "shell/lifecycle.h"
 #include "stereo/steps.h"
 
@@ -100,6 +102,29 @@ TEST(Lifecycle, FailedSetUpLeavesNothingBehind) {
   EXPECT_EQ(shell::instantiate(kDeliverable, {5, 3, shell::kBitDepth32, 1}), nullptr);
   EXPECT_EQ(seen.teardowns, 1);
   EXPECT_TRUE(seen.shellReleasedAtTeardown);
+}
+
+}  // namespace
+
+namespace {
+
+// A record whose two eyes share one buffer is released once, and loading a
+// frame into it gives each eye a buffer of its own.
+TEST(FrameRecords, SharedEyeBufferIsReleasedOnce) {
+  for (bool loadFirst : {false, true}) {
+    stereo::MultiFrame* record = shell::createEmptyRecord();
+    ASSERT_NE(record, nullptr);
+    auto* shared = static_cast<uint8_t*>(std::calloc(2 * 2 * 4, 1));
+    *record = {stereo::Frames, 4, shared, 2, 2, shared, 2, 2};
+    if (loadFirst) {
+      const std::vector<uint8_t> frame(2 * 2 * 3, 9);
+      ASSERT_TRUE(shell::loadRecord(*record, frame.data(), 2, 2, 3));
+      EXPECT_NE(record->pEye1_FrameData, record->pEye2_FrameData);
+      EXPECT_EQ(record->bytesPerPixel, 3);
+      EXPECT_EQ(std::vector<uint8_t>(record->pEye2_FrameData, record->pEye2_FrameData + 12), frame);
+    }
+    shell::releaseRecord(record);  // the sanitizer build reports a double release
+  }
 }
 
 }  // namespace
