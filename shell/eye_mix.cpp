@@ -23,16 +23,34 @@ void compositeFrames(uint8_t* destination, const uint8_t* sourceA, const uint8_t
 
 namespace {
 
+// round(x / 255) for x = keep * A + weight * B + 127 <= 65152, exactly, in a
+// form that vectorises: (x + 1 + (x >> 8)) >> 8 equals x / 255 below 65536.
+inline uint8_t mixByte(uint32_t a, uint32_t b, uint32_t keep, uint32_t weight) {
+  const uint32_t x = keep * a + weight * b + 127u;
+  return static_cast<uint8_t>((x + 1u + (x >> 8)) >> 8);
+}
+
+template <int Bytes>
+void mixRow(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, uint32_t keep, uint32_t weight) {
+  if (Bytes == 4 && d == a) {
+    // The alpha bytes are already the unprocessed eye's.
+    for (int64_t o = 0; o < rowBytes; o += 4) {
+      for (int k = 0; k < 3; ++k) d[o + k] = mixByte(a[o + k], b[o + k], keep, weight);
+    }
+    return;
+  }
+  for (int64_t i = 0; i < rowBytes; ++i) d[i] = mixByte(a[i], b[i], keep, weight);
+  if constexpr (Bytes == 4) {
+    for (int64_t i = 3; i < rowBytes; i += 4) d[i] = a[i];
+  }
+}
+
 template <int Bytes>
 void mixRows(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t width, int32_t height, uint32_t weight) {
-  const uint32_t keep = 255u - weight;
   const int64_t rowBytes = int64_t{width} * Bytes;
   platform::parallelFor(0, height, [&](int64_t y) {
     const int64_t row = y * rowBytes;
-    for (int64_t o = row; o < row + rowBytes; o += Bytes) {
-      for (int k = 0; k < 3; ++k) d[o + k] = static_cast<uint8_t>((keep * a[o + k] + weight * b[o + k] + 127u) / 255u);
-      if constexpr (Bytes == 4) d[o + 3] = a[o + 3];
-    }
+    mixRow<Bytes>(d + row, a + row, b + row, rowBytes, 255u - weight, weight);
   });
 }
 

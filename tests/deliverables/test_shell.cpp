@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "shell/entry.h"
+#include "platform/parallel.h"
 #include "shell/eye_mix.h"
 #include "stereo/steps.h"
 
@@ -43,16 +44,23 @@ constexpr uint32_t kTestLevel = 0, kTestMode = 1, kFxAmount = 2;
 int xorEffect(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
   if (stereo::convertInputToEyes(obj, frames) != 0) return -1;
   if (obj.param(kTestMode) >= 0.9f) return -1;
-  const int32_t bpp = frames->inFrames[0]->bytesPerPixel;
+  const int32_t w = obj.frameWidth, h = obj.frameHeight, bpp = frames->inFrames[0]->bytesPerPixel;
   const auto key = static_cast<uint8_t>(static_cast<int32_t>(255.0f * obj.param(kTestLevel)));
-  const int64_t pixels = int64_t{obj.frameWidth} * obj.frameHeight;
+  const int64_t rowBytes = int64_t{w} * bpp;
   const stereo::MultiFrame& in = *obj.processMultiFrameIn1;
   const stereo::MultiFrame& out = *obj.processMultiFrameOut1;
   for (auto [src, dst] : {std::pair{in.pEye1_FrameData, out.pEye1_FrameData},
                           std::pair{in.pEye2_FrameData, out.pEye2_FrameData}}) {
-    for (int64_t i = 0; i < pixels * bpp; ++i) dst[i] = (i % bpp == 3) ? src[i] : static_cast<uint8_t>(src[i] ^ key);
-    shell::mixFxAmount(dst, src, dst, obj.frameWidth, obj.frameHeight, bpp,
-                       shell::fxAmountWeight(obj.param(kFxAmount)));
+    const uint8_t* effected = src;  // "Test Level" 0 passes the eye through
+    if (key != 0) {
+      platform::parallelFor(0, h, [&](int64_t y) {
+        for (int64_t i = y * rowBytes; i < (y + 1) * rowBytes; ++i) {
+          dst[i] = (bpp == 4 && i % 4 == 3) ? src[i] : static_cast<uint8_t>(src[i] ^ key);
+        }
+      });
+      effected = dst;
+    }
+    shell::mixFxAmount(dst, src, effected, w, h, bpp, shell::fxAmountWeight(obj.param(kFxAmount)));
   }
   return stereo::convertEyesToOutput(obj, frames);
 }

@@ -124,3 +124,57 @@ TEST(CompositeFrames, RefusesWhatNoCallerPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "FX Amount" mix: round(((255 - a) x A + a x B) / 255) on the colour
+// bytes, the unprocessed eye's alpha, whichever image the destination is.
+class FxAmountMix : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FxAmountMix, MatchesExactReferenceForEveryBytePair) {
+  const Case c = GetParam();
+  constexpr int W = 256, H = 256;
+  const int bpp = c.bytesPerPixel;
+  std::vector<uint8_t> a(W * H * bpp), b(W * H * bpp), d(W * H * bpp, 0x5A);
+  for (int i = 0; i < W * H; ++i) {
+    for (int k = 0; k < bpp; ++k) {
+      a[i * bpp + k] = static_cast<uint8_t>(k == 3 ? i * 7 : i & 255);
+      b[i * bpp + k] = static_cast<uint8_t>(k == 3 ? i * 13 : i >> 8);
+    }
+  }
+  const std::vector<uint8_t> originalA = a, originalB = b;
+  uint8_t* dst = c.alias == Alias::DestinationIsA ? a.data() : c.alias == Alias::DestinationIsB ? b.data() : d.data();
+  shell::mixFxAmount(dst, a.data(), b.data(), W, H, bpp, c.amount);
+  for (int i = 0; i < W * H; ++i) {
+    for (int k = 0; k < bpp; ++k) {
+      const int A = originalA[i * bpp + k], B = originalB[i * bpp + k];
+      const int expected = k == 3 ? A : nearest(int64_t{255 - c.amount} * A + int64_t{c.amount} * B, 255);
+      ASSERT_EQ(dst[i * bpp + k], expected) << "A=" << A << " B=" << B << " byte " << k;
+    }
+  }
+}
+
+std::vector<Case> mixCases() {
+  std::vector<Case> cases;
+  for (const Case& c : allCases()) {
+    if (c.type == AlphaType::Over) cases.push_back(c);  // the mix has no composite type
+  }
+  return cases;
+}
+
+std::string mixCaseName(const ::testing::TestParamInfo<Case>& info) {
+  const Case& c = info.param;
+  const char* alias = c.alias == Alias::None ? "" : c.alias == Alias::DestinationIsA ? "_dstIsUnprocessed" : "_dstIsEffected";
+  return "amount" + std::to_string(c.amount) + "_bpp" + std::to_string(c.bytesPerPixel) + alias;
+}
+
+INSTANTIATE_TEST_SUITE_P(AmountsSizesAndAliases, FxAmountMix, ::testing::ValuesIn(mixCases()), mixCaseName);
+
+TEST(FxAmountMix, WeightIsTruncatedInSinglePrecision) {
+  EXPECT_EQ(shell::fxAmountWeight(1.0f), 255);
+  EXPECT_EQ(shell::fxAmountWeight(0.0f), 0);
+  EXPECT_EQ(shell::fxAmountWeight(0.5f), 127);
+  EXPECT_EQ(shell::fxAmountWeight(0.2f), 51);  // 255 x 0.2f rounds to 51.0 in single precision
+}
+
+}  // namespace
