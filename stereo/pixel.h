@@ -52,22 +52,8 @@ void withPath(PixelPath path, Fn&& fn) {
   }
 }
 
-// Copies one pixel: all bytes on paths A and C; colours and alpha 255 on B.
-template <class Path>
-inline void copyPixel(uint8_t* d, const uint8_t* s) {
-  if constexpr (Path::kBytes == 4 && Path::kCarriesAlpha) {
-    std::memcpy(d, s, 4);
-  } else {
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
-    if constexpr (Path::kBytes == 4) d[3] = 255;
-  }
-}
-
-// The bytes of copyPixel for n pixels (n = 1 for one), in fewer moves: one
-// block on paths A and C; on B a word per pixel with the alpha byte (the
-// fourth in memory) set.
+// Copies n pixels: every byte on paths A and C (one block); on path B the
+// colours with alpha 255, a word per pixel with the fourth byte set.
 template <class Path>
 inline void copyPixels(uint8_t* d, const uint8_t* s, int64_t n) {
   if constexpr (Path::kBytes == 4 && !Path::kCarriesAlpha) {
