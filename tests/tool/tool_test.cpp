@@ -1,0 +1,721 @@
+// qov-host run as a subprocess: --info against what a host reads through
+// plugMain, repeatability, the raw pipe against the PNG path, every bad input,
+// the progress line, the test card and the gallery.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/host/plugin_host.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test: io/ holds the child's standard streams,
+// out/ is where the tool may write.
+class Scratch {
+ public:
+  Scratch() {
+    static std::atomic<int> counter{0};
+    root_ = fs::temp_directory_path() /
+            ("qov-tool-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+    fs::create_directories(root_ / "io");
+    fs::create_directories(root_ / "out");
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  fs::path root() const { return root_; }
+  fs::path io() const { return root_ / "io"; }
+  std::string out(const std::string& name) const { return (root_ / "out" / name).string(); }
+  std::vector<std::string> written() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root_ / "out")) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+ private:
+  fs::path root_;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct ToolRun {
+  int status = -1;  // exit status, or minus the signal that ended the child
+  std::string out;
+  std::string err;
+};
+
+ToolRun runTool(const Scratch& scratch, const std::vector<std::string>& args, const std::string& input = "") {
+  const std::string in = (scratch.io() / "stdin").string();
+  const std::string out = (scratch.io() / "stdout").string();
+  const std::string err = (scratch.io() / "stderr").string();
+  writeFile(in, input);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv{const_cast<char*>(QOV_HOST_EXE)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ToolRun run;
+  const int spawned = posix_spawn(&pid, QOV_HOST_EXE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return run;
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  run.out = readFile(out);
+  run.err = readFile(err);
+  return run;
+}
+
+// Index of the first byte where two frames differ, -1 when they are equal;
+// keeps a failure message short.
+long firstDifference(const std::string& a, const std::string& b) {
+  if (a == b) return -1;
+  const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return static_cast<long>(mismatch.first - a.begin());
+}
+
+// The frame the tool reads from a PNG, as raw bytes: the tool's PNG path is
+// the oracle of its raw path.
+std::string decoded(const Scratch& scratch, const std::string& png, int bits) {
+  const ToolRun run = runTool(scratch, {"-i", png, "-o", "-", "--bits", std::to_string(bits)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+std::string stem(const std::string& path) { return fs::path(path).stem().string(); }
+
+// The shell's test deliverable and every shipped deliverable built so far
+// (test-only ones are named Qov3DTest...).
+std::vector<std::string> deliverables() {
+  std::vector<std::string> shipped;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(QOV_PLUGIN_DIR, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("Qov3D") && !name.starts_with("Qov3DTest") && name.ends_with(".so")) {
+      shipped.push_back(e.path().string());
+    }
+  }
+  std::sort(shipped.begin(), shipped.end());
+  shipped.insert(shipped.begin(), QOV_TEST_SHELL_SO);
+  return shipped;
+}
+
+// ---------------------------------------------------------------- --info
+
+class ToolInfo : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ToolInfo, MatchesWhatAHostReadsThroughPlugMain) {
+  Scratch scratch;
+  const ToolRun run = runTool(scratch, {"--info", GetParam()});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  std::map<std::string, std::string> fields;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    const std::size_t end = run.out.find('\n', start);
+    lines.push_back(run.out.substr(start, end - start));
+    start = end == std::string::npos ? run.out.size() : end + 1;
+  }
+  // Parameter rows: `  [i] "name" default D display "text" type T`.
+  std::vector<std::vector<std::string>> params;
+  for (const std::string& line : lines) {
+    if (line.starts_with("  [")) {
+      std::vector<std::string> row;
+      std::size_t at = 3;
+      for (const char* separator : {"] \"", "\" default ", " display \"", "\" type "}) {
+        const std::size_t next = line.find(separator, at);
+        if (next == std::string::npos) break;
+        row.push_back(line.substr(at, next - at));
+        at = next + std::strlen(separator);
+      }
+      row.push_back(line.substr(at));
+      params.push_back(row);
+    } else if (!line.empty() && line[0] != ' ') {
+      const std::size_t colon = line.find(": ");
+      if (colon != std::string::npos) fields[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+  }
+
+  const testhost::Plugin host(GetParam());
+  const shell::PlugInfoStruct* info = host.info();
+  const shell::PlugExtendedInfoStruct* ext = host.extendedInfo();
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(ext, nullptr);
+  const char* name = reinterpret_cast<const char*>(info->pluginName);
+  EXPECT_EQ(fields["name"], std::string(name, strnlen(name, 16)));
+  EXPECT_EQ(fields["name"], stem(GetParam()));
+  EXPECT_EQ(fields["unique id"], std::string(reinterpret_cast<const char*>(info->uniqueId), 4));
+  EXPECT_EQ(fields["FreeFrame API"],
+            std::to_string(info->apiMajorVersion) + "." + std::to_string(info->apiMinorVersion));
+  EXPECT_EQ(fields["version"], std::to_string(ext->pluginMajorVersion) + "." + std::to_string(ext->pluginMinorVersion));
+  EXPECT_EQ(fields["description"], ext->description);
+  EXPECT_EQ(fields["about"], ext->about);
+  std::string caps;
+  for (uint32_t i = 0; i < 22; ++i) {
+    if (i != 0) caps += ' ';
+    caps += std::to_string(host.capability(i));
+  }
+  EXPECT_EQ(fields["capabilities"], caps);
+
+  const uint32_t count = host.parameterCount();
+  EXPECT_EQ(fields["parameters"], std::to_string(count));
+  ASSERT_EQ(params.size(), count) << run.out;
+  void* instance = host.instantiate(64, 64, shell::kBitDepth32);
+  ASSERT_NE(instance, nullptr);
+  for (uint32_t i = 0; i < count; ++i) {
+    SCOPED_TRACE("parameter " + std::to_string(i));
+    const std::vector<std::string>& row = params[i];
+    ASSERT_EQ(row.size(), 5u) << "a malformed row";
+    EXPECT_EQ(row[0], std::to_string(i));
+    EXPECT_EQ(row[1], std::string(host.parameterName(i).c_str()));
+    // The printed default reads back as the very same float.
+    EXPECT_EQ(std::strtof(row[2].c_str(), nullptr), host.parameterDefault(i));
+    EXPECT_EQ(row[3], std::string(host.parameterDisplay(instance, i).c_str()));
+    EXPECT_EQ(row[4], std::to_string(host.callNumber(shell::kGetParameterType, i).u32));
+  }
+  host.deInstantiate(instance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, ToolInfo, ::testing::ValuesIn(deliverables()),
+                         [](const auto& info) { return stem(info.param); });
+
+// ---------------------------------------------------------------- frames
+
+// A deliverable, 24 or 32 bits, in place (code 3) or by copy (code 14).
+using RunCase = std::tuple<std::string, int, bool>;
+
+class ToolFrames : public ::testing::TestWithParam<RunCase> {
+ protected:
+  static constexpr const char* kSize = "96x54";
+  static constexpr std::size_t kPixels = 96 * 54;
+
+  std::vector<std::string> args(std::vector<std::string> extra) const {
+    const auto& [plugin, bits, copy] = GetParam();
+    std::vector<std::string> a = {plugin, "--bits", std::to_string(bits)};
+    if (copy) a.push_back("--copy");
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  std::size_t frameBytes() const { return kPixels * static_cast<std::size_t>(std::get<1>(GetParam()) / 8); }
+  int bits() const { return std::get<1>(GetParam()); }
+
+  Scratch scratch;
+};
+
+TEST_P(ToolFrames, ThreeFramesOnTheTestCardGiveTheSameBytesTwice) {
+  const ToolRun first = runTool(scratch, args({"--size", kSize, "--frames", "3", "-o", scratch.out("a.png")}));
+  const ToolRun second = runTool(scratch, args({"--size", kSize, "--frames", "3", "-o", scratch.out("b.png")}));
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  const std::string a = readFile(scratch.out("a.png"));
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(firstDifference(a, readFile(scratch.out("b.png"))), -1);
+  EXPECT_EQ(decoded(scratch, scratch.out("a.png"), bits()).size(), frameBytes());
+}
+
+TEST_P(ToolFrames, RawPipeGivesTheFramesOfThePngPath) {
+  const ToolRun card = runTool(scratch, {"-o", "-", "--size", kSize, "--bits", std::to_string(bits())});
+  ASSERT_EQ(card.status, 0) << card.err;
+  ASSERT_EQ(card.out.size(), frameBytes());
+
+  const ToolRun raw = runTool(scratch, args({"-i", "-", "--size", kSize, "-o", "-"}), card.out + card.out + card.out);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  ASSERT_EQ(raw.out.size(), 3 * frameBytes());
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    const std::string png = scratch.out("frame" + std::to_string(k) + ".png");
+    const ToolRun still = runTool(scratch, args({"--size", kSize, "--frames", std::to_string(k), "-o", png}));
+    ASSERT_EQ(still.status, 0) << still.err;
+    EXPECT_EQ(firstDifference(decoded(scratch, png, bits()), raw.out.substr((k - 1) * frameBytes(), frameBytes())), -1);
+  }
+
+  // Raw frames in, the last one out as a PNG.
+  const std::string last = scratch.out("last.png");
+  const ToolRun mixed =
+      runTool(scratch, args({"-i", "-", "--size", kSize, "-o", last}), card.out + card.out + card.out);
+  ASSERT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_EQ(firstDifference(decoded(scratch, last, bits()), raw.out.substr(2 * frameBytes())), -1);
+}
+
+std::string runCaseName(const ::testing::TestParamInfo<RunCase>& info) {
+  const auto& [plugin, bits, copy] = info.param;
+  return stem(plugin) + "_" + std::to_string(bits) + (copy ? "_copy" : "_inPlace");
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, ToolFrames,
+                         ::testing::Combine(::testing::ValuesIn(deliverables()), ::testing::Values(24, 32),
+                                            ::testing::Bool()),
+                         runCaseName);
+
+// ---------------------------------------------------------------- bad input
+
+struct BadInput {
+  const char* what;
+  std::vector<std::string> args;  // {dir} is the scratch folder, {out} its output folder
+  std::string input;              // standard input
+  const char* message;
+};
+
+std::vector<std::string> expand(const std::vector<std::string>& args, const Scratch& scratch) {
+  std::vector<std::string> out;
+  for (std::string a : args) {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", scratch.root().string()},
+                                     {"{out}", (scratch.root() / "out").string()}}) {
+      const std::size_t at = a.find(key);
+      if (at != std::string::npos) a.replace(at, key.size(), value);
+    }
+    out.push_back(a);
+  }
+  return out;
+}
+
+TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
+  Scratch scratch;
+  writeFile(scratch.root() / "fake.so", "#!/bin/sh\necho not a shared object\n");
+  writeFile(scratch.root() / "text.png", "This is a line of text and not a picture at all.\n");
+  writeFile(scratch.root() / "garbage.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, '\x42'));
+  const ToolRun card = runTool(scratch, {"--size", "40x20", "-o", (scratch.root() / "card.png").string()});
+  ASSERT_EQ(card.status, 0) << card.err;
+  const std::string png = readFile(scratch.root() / "card.png");
+  writeFile(scratch.root() / "truncated.png", png.substr(0, png.size() / 2));
+  std::string damaged = png;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
+  writeFile(scratch.root() / "damaged.png", damaged);
+  const std::string shell = QOV_TEST_SHELL_SO;
+  const std::string refuser = QOV_TOOL_REFUSER_SO;
+
+  const std::vector<BadInput> cases = {
+      {"a text file as plug-in", {"{dir}/fake.so", "-o", "{out}/x.png"}, "", "is not a FreeFrame plug-in"},
+      {"a shared object without plugMain", {QOV_TOOL_NO_ENTRY_SO, "-o", "{out}/x.png"}, "", "exports no plugMain"},
+      {"a missing plug-in", {"{dir}/missing.so", "-o", "{out}/x.png"}, "", "missing.so: no such file"},
+      {"--info of a text file", {"--info", "{dir}/fake.so"}, "", "is not a FreeFrame plug-in"},
+      {"24-bit video refused",
+       {refuser, "--bits", "24", "--size", "32x8", "-o", "{out}/x.png"},
+       "",
+       "QovToolRefuser refused a 32 x 8 frame at 24 bits"},
+      {"frame size refused",
+       {refuser, "--size", "65x8", "-o", "{out}/x.png"},
+       "",
+       "QovToolRefuser refused a 65 x 8 frame at 32 bits"},
+      {"frame size refused, raw",
+       {refuser, "-i", "-", "--size", "65x8", "-o", "-"},
+       std::string(65 * 8 * 4, '\0'),
+       "refused a 65 x 8 frame"},
+      {"an unknown parameter name",
+       {shell, "--set", "No Such Thing=0.5", "-o", "{out}/x.png"},
+       "",
+       "unknown parameter \"No Such Thing\"; Qov3DTestShell has \"Test Level\""},
+      {"a parameter name in the wrong case",
+       {shell, "--set", "fx amount=0.5", "-o", "{out}/x.png"},
+       "",
+       "unknown parameter \"fx amount\""},
+      {"a parameter index past the last",
+       {shell, "--set", "9=0.5", "-o", "{out}/x.png"},
+       "",
+       "Qov3DTestShell has no parameter 9"},
+      {"a value that is no number",
+       {shell, "--set", "FX Amount=half", "-o", "{out}/x.png"},
+       "",
+       "\"half\" is not a number"},
+      {"a setting without a value", {shell, "--set", "FX Amount", "-o", "{out}/x.png"}, "", "expected NAME=VALUE"},
+      {"garbage after a PNG signature",
+       {shell, "-i", "{dir}/garbage.png", "-o", "{out}/x.png"},
+       "",
+       "garbage.png is not a valid PNG"},
+      {"a truncated PNG",
+       {shell, "-i", "{dir}/truncated.png", "-o", "{out}/x.png"},
+       "",
+       "truncated.png is not a valid PNG"},
+      {"a PNG with one damaged byte",
+       {shell, "-i", "{dir}/damaged.png", "-o", "{out}/x.png"},
+       "",
+       "damaged.png is not a valid PNG"},
+      {"a text file as PNG", {shell, "-i", "{dir}/text.png", "-o", "{out}/x.png"}, "", "text.png is not a valid PNG"},
+      {"a missing PNG", {shell, "-i", "{dir}/missing.png", "-o", "{out}/x.png"}, "", "cannot open"},
+      {"a short read, raw out",
+       {shell, "-i", "-", "--size", "8x8", "-o", "-"},
+       std::string(100, 'x'),
+       "short read: frame 1 of standard input has 100 of its 256 bytes"},
+      {"a short read, 24 bits",
+       {shell, "-i", "-", "--size", "8x8", "--bits", "24", "-o", "-"},
+       std::string(191, 'x'),
+       "short read: frame 1 of standard input has 191 of its 192 bytes"},
+      {"a short read, PNG out",
+       {shell, "-i", "-", "--size", "8x8", "-o", "{out}/x.png"},
+       std::string(256 + 10, 'x'),
+       "short read: frame 2"},
+      {"empty standard input",
+       {shell, "-i", "-", "--size", "8x8", "-o", "-"},
+       "",
+       "short read: frame 1 of standard input has 0 of"},
+      {"a failed frame",
+       {refuser, "--size", "8x8", "--set", "Fail Later=1", "--frames", "3", "-o", "{out}/x.png"},
+       "",
+       "QovToolRefuser failed frame 2 (processFrame answered failure)"},
+      {"a failed frame, by copy",
+       {refuser, "--copy", "--size", "8x8", "--set", "0=1", "--frames", "3", "-o", "{out}/x.png"},
+       "",
+       "failed frame 2 (processFrameCopy answered failure)"},
+      {"raw input without a size", {shell, "-i", "-", "-o", "-"}, "", "raw input needs --size"},
+      {"an output that is no PNG", {shell, "-o", "{out}/x.jpg"}, "", "is neither a .png file nor -"},
+      {"an output folder that does not exist", {shell, "-o", "{out}/none/x.png"}, "", "cannot write"},
+      {"no output", {shell}, "", "no output"},
+      {"no frames", {shell, "--frames", "0", "-o", "{out}/x.png"}, "", "--frames must be at least 1"},
+      {"a bit depth the tool does not have", {shell, "--bits", "16", "-o", "{out}/x.png"}, "", "--bits is 24 or 32"},
+      {"a malformed size", {shell, "--size", "12by8", "-o", "{out}/x.png"}, "", "--size wants WIDTHxHEIGHT"},
+      {"a zero size", {shell, "--size", "0x8", "-o", "{out}/x.png"}, "", "out of range"},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = runTool(scratch, expand(c.args, scratch), c.input);
+    EXPECT_GT(run.status, 0) << "a clean non-zero exit, not a crash";
+    EXPECT_TRUE(run.err.starts_with("qov-host: ")) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.size(), 0u);
+    EXPECT_TRUE(scratch.written().empty()) << scratch.written().front();
+  }
+}
+
+// Raw frames stream out as they are done: a later failure keeps the whole
+// frames before it and never writes a partial one.
+TEST(ToolErrors, FailureAfterWholeRawFramesKeepsOnlyThose) {
+  Scratch scratch;
+  const std::string frame(8 * 8 * 4, '\x5a');
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {"short second frame",
+       {QOV_TEST_SHELL_SO, "-i", "-", "--size", "8x8", "-o", "-"},
+       frame + frame.substr(9),
+       "short read: frame 2"},
+      {"failed second frame",
+       {QOV_TOOL_REFUSER_SO, "--set", "Fail Later=1", "-i", "-", "--size", "8x8", "-o", "-"},
+       frame + frame,
+       "failed frame 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun one = runTool(scratch, c.args, frame);
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(one.out.size(), frame.size());
+    const ToolRun run = runTool(scratch, c.args, c.input);
+    EXPECT_GT(run.status, 0);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(firstDifference(run.out, one.out), -1) << "the first frame, as a run of it alone gives it";
+  }
+}
+
+// ---------------------------------------------------------------- progress
+
+TEST(ToolProgress, ShownOnlyForMoreThanOneFrame) {
+  Scratch scratch;
+  const std::string frame(8 * 8 * 4, '\x11');
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* shown;  // nullptr: no progress line
+  } cases[] = {
+      {{"--frames", "1"}, "", nullptr},
+      {{"--frames", "3"}, "", "qov-host: Qov3DTestShell frame 3/3"},
+      {{"--frames", "3", "--quiet"}, "", nullptr},
+      {{"-i", "-"}, frame + frame, "qov-host: Qov3DTestShell frame 2,"},
+      {{"-i", "-"}, frame, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {QOV_TEST_SHELL_SO, "--size", "8x8", "-o", scratch.out("p.png")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = runTool(scratch, args, c.input);
+    SCOPED_TRACE(run.err);
+    ASSERT_EQ(run.status, 0);
+    if (c.shown == nullptr) {
+      EXPECT_EQ(run.err.find("frame"), std::string::npos);
+    } else {
+      EXPECT_NE(run.err.find(c.shown), std::string::npos);
+      EXPECT_EQ(run.err.back(), '\n') << "the line is finished";
+    }
+  }
+}
+
+// ---------------------------------------------------------------- test card
+
+TEST(ToolTestCard, PngAndRawAgreeAtEverySize) {
+  Scratch scratch;
+  for (const char* size : {"1x1", "2x1", "1x3", "3x2", "61x35", "960x540"}) {
+    SCOPED_TRACE(size);
+    const std::string s = size;
+    const std::size_t pixels = std::stoul(s.substr(0, s.find('x'))) * std::stoul(s.substr(s.find('x') + 1));
+    const ToolRun bgra = runTool(scratch, {"--size", size, "-o", "-"});
+    const ToolRun bgr = runTool(scratch, {"--size", size, "--bits", "24", "-o", "-"});
+    ASSERT_EQ(bgra.status, 0) << bgra.err;
+    ASSERT_EQ(bgr.status, 0) << bgr.err;
+    ASSERT_EQ(bgra.out.size(), pixels * 4);
+    ASSERT_EQ(bgr.out.size(), pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      ASSERT_EQ(bgra.out[i * 4 + 3], '\xff') << "opaque, pixel " << i;
+      ASSERT_EQ(bgra.out.substr(i * 4, 3), bgr.out.substr(i * 3, 3)) << "pixel " << i;
+    }
+    const std::string png = scratch.out("card.png");
+    ASSERT_EQ(runTool(scratch, {"--size", size, "-o", png}).status, 0);
+    EXPECT_EQ(firstDifference(decoded(scratch, png, 32), bgra.out), -1);
+    EXPECT_EQ(firstDifference(decoded(scratch, png, 24), bgr.out), -1);
+  }
+}
+
+TEST(ToolTestCard, LeftEyeIsTheLeftHalf) {
+  Scratch scratch;
+  const ToolRun run = runTool(scratch, {"-o", "-"});  // the default card, 960 x 540
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out.size(), 960u * 540 * 4);
+  const auto pixel = [&](std::size_t x, std::size_t y) { return run.out.substr((y * 960 + x) * 4, 3); };
+  const std::string red("\x00\x00\xff", 3);
+  const std::string cyan("\xff\xff\x00", 3);
+  // Each eye is framed in its glasses colour: red left, cyan right.
+  for (std::size_t y : {0u, 270u, 539u}) {
+    EXPECT_EQ(pixel(0, y), red);
+    EXPECT_EQ(pixel(479, y), red);
+    EXPECT_EQ(pixel(480, y), cyan);
+    EXPECT_EQ(pixel(959, y), cyan);
+  }
+  // Inside the frames the eyes differ (labels and the shifted square)...
+  std::size_t differing = 0;
+  for (std::size_t y = 20; y < 520; ++y) {
+    for (std::size_t x = 20; x < 460; ++x) differing += pixel(x, y) != pixel(x + 480, y);
+  }
+  EXPECT_GT(differing, 1000u);
+  // ... and share the colour bars: white first, black last.
+  EXPECT_EQ(pixel(30, 50), std::string("\xff\xff\xff", 3));
+  EXPECT_EQ(pixel(510, 50), std::string("\xff\xff\xff", 3));
+  EXPECT_EQ(pixel(450, 50), std::string("\x00\x00\x00", 3));
+  EXPECT_EQ(pixel(930, 50), std::string("\x00\x00\x00", 3));
+}
+
+// ---------------------------------------------------------------- PNG input
+
+// A PNG written byte by byte (stored deflate blocks), so the test knows every
+// sample without a PNG library of its own.
+std::string bigEndian(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : body) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return bigEndian(static_cast<uint32_t>(data.size())) + body + bigEndian(~crc);
+}
+
+std::string pngFile(uint32_t w, uint32_t h, int depth, int colourType, const std::string& scanlines,
+                    const std::string& extra = "") {
+  uint32_t a = 1, b = 0;
+  for (unsigned char byte : scanlines) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  const auto n = static_cast<uint16_t>(scanlines.size());
+  const std::string zlib = std::string("\x78\x01\x01", 3) + static_cast<char>(n & 0xFF) + static_cast<char>(n >> 8) +
+                           static_cast<char>(~n & 0xFF) + static_cast<char>((~n >> 8) & 0xFF) + scanlines +
+                           bigEndian((b << 16) | a);
+  const std::string header =
+      bigEndian(w) + bigEndian(h) + static_cast<char>(depth) + static_cast<char>(colourType) + std::string(3, '\0');
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + extra + pngChunk("IDAT", zlib) +
+         pngChunk("IEND", "");
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+TEST(ToolPng, ReadsEveryKindOfPngAsItsStoredSamples) {
+  Scratch scratch;
+  const struct {
+    const char* what;
+    std::string file;
+    std::string bgra;  // what the tool must read, blue, green, red, alpha
+  } cases[] = {
+      {"8-bit grey", pngFile(3, 1, 8, 0, bytes({0, 0, 128, 255})),
+       bytes({0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255})},
+      {"8-bit grey with alpha", pngFile(2, 1, 8, 4, bytes({0, 10, 20, 30, 40})),
+       bytes({10, 10, 10, 20, 30, 30, 30, 40})},
+      {"8-bit colour, two rows", pngFile(1, 2, 8, 2, bytes({0, 1, 2, 3, 0, 4, 5, 6})),
+       bytes({3, 2, 1, 255, 6, 5, 4, 255})},
+      {"8-bit colour with alpha", pngFile(2, 1, 8, 6, bytes({0, 1, 2, 3, 4, 5, 6, 7, 8})),
+       bytes({3, 2, 1, 4, 7, 6, 5, 8})},
+      // 32896 / 257 = 128: sixteen-bit samples are scaled, never gamma-converted.
+      {"16-bit colour", pngFile(2, 1, 16, 2, bytes({0, 255, 255, 0, 0, 0, 0, 0, 0, 128, 128, 255, 255})),
+       bytes({0, 0, 255, 255, 255, 128, 0, 255})},
+      {"1-bit palette with transparency",
+       pngFile(3, 1, 1, 3, bytes({0, 0x40}),
+               pngChunk("PLTE", bytes({255, 0, 0, 0, 0, 255})) + pngChunk("tRNS", bytes({255, 128}))),
+       bytes({0, 0, 255, 255, 255, 0, 0, 128, 0, 0, 255, 255})},
+      {"a gamma chunk changes no sample",
+       pngFile(1, 1, 8, 2, bytes({0, 100, 150, 200}), pngChunk("gAMA", bigEndian(100000))),
+       bytes({200, 150, 100, 255})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = scratch.root() / "in.png";
+    writeFile(path, c.file);
+    EXPECT_EQ(decoded(scratch, path.string(), 32), c.bgra);
+    std::string bgr;
+    for (std::size_t i = 0; i < c.bgra.size(); i += 4) bgr += c.bgra.substr(i, 3);
+    EXPECT_EQ(decoded(scratch, path.string(), 24), bgr);
+  }
+}
+
+// ---------------------------------------------------------------- gallery
+
+class ToolGallery : public ::testing::Test {
+ protected:
+  fs::path pluginDir() const { return scratch.root() / "plugins"; }
+  fs::path galleryDir() const { return scratch.root() / "out" / "gallery"; }
+  void addPlugin(const std::string& source, const std::string& name) {
+    fs::create_directories(pluginDir());
+    fs::copy_file(source, pluginDir() / name);
+  }
+  ToolRun gallery() {
+    return runTool(scratch, {"--gallery", galleryDir().string(), "--plugin-dir", pluginDir().string(), "--size",
+                             "64x36", "--frames", "2"});
+  }
+  Scratch scratch;
+};
+
+constexpr const char* kVariants[] = {"defaults", "side-by-side", "red-cyan", "chromadepth"};
+
+TEST_F(ToolGallery, ShowsTheTestDeliverableWhenNothingElseIsBuilt) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestShell.so");
+  const ToolRun run = gallery();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("the gallery shows the test deliverable"), std::string::npos) << run.err;
+  std::vector<std::string> expected = {"test-card.png", "contact-sheet.png"};
+  for (const char* v : kVariants) expected.push_back(std::string("Qov3DTestShell-") + v + ".png");
+  for (const std::string& name : expected) {
+    SCOPED_TRACE(name);
+    const std::string path = (galleryDir() / name).string();
+    EXPECT_NE(run.out.find(path + "\n"), std::string::npos) << "listed on standard output";
+    const std::string frame = decoded(scratch, path, 32);
+    if (name != "contact-sheet.png") {
+      EXPECT_EQ(frame.size(), 64u * 36 * 4);
+    }
+  }
+  EXPECT_EQ(scratch.written().size(), expected.size() + 1) << "the folder and its files, nothing else";
+}
+
+// The test deliverable turns each colour byte b into b XOR 51 at its defaults
+// ("Test Level" 0.2) and then converts like every deliverable, so its tiles
+// can be predicted from the card: eye order and layouts made visible.
+TEST_F(ToolGallery, TestDeliverableTilesShowEachLayout) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestShell.so");
+  ASSERT_EQ(gallery().status, 0);
+  const auto tile = [&](const char* name) { return decoded(scratch, (galleryDir() / name).string(), 32); };
+  const std::string card = tile("test-card.png");
+  ASSERT_EQ(card.size(), 64u * 36 * 4);
+  constexpr std::size_t kWidth = 64, kHalf = 32;
+  constexpr uint8_t kKey = 51;
+  const auto effected = [&](std::size_t x, std::size_t y, std::size_t channel) {
+    const auto byte = static_cast<uint8_t>(card[(y * kWidth + x) * 4 + channel]);
+    return channel == 3 ? byte : static_cast<uint8_t>(byte ^ kKey);
+  };
+  const auto luma = [&](std::size_t x, std::size_t y) {
+    return static_cast<uint8_t>(((effected(x, y, 0) * 4899) >> 14) + ((effected(x, y, 1) * 9617) >> 14) +
+                                ((effected(x, y, 2) * 1869) >> 14));
+  };
+
+  const std::string sideBySide = tile("Qov3DTestShell-side-by-side.png");
+  const std::string redCyan = tile("Qov3DTestShell-red-cyan.png");
+  const std::string defaults = tile("Qov3DTestShell-defaults.png");
+  std::string expectSideBySide, expectRedCyan, expectDefaults;
+  for (std::size_t y = 0; y < 36; ++y) {
+    for (std::size_t x = 0; x < kWidth; ++x) {
+      // Side by side in and out: pixel doubling, then every odd column kept.
+      for (std::size_t c = 0; c < 4; ++c) expectSideBySide += static_cast<char>(effected(x, y, c));
+      // Red from the left eye, green and blue from the right.
+      const std::size_t left = x >> 1, right = kHalf + (x >> 1);
+      expectRedCyan += {static_cast<char>(luma(right, y)), static_cast<char>(luma(right, y)),
+                        static_cast<char>(luma(left, y)), '\xff'};
+      // Defaults: the whole card to each eye, then squeezed side by side.
+      const std::size_t source = 2 * (x % kHalf) + 1;
+      for (std::size_t c = 0; c < 4; ++c) expectDefaults += static_cast<char>(effected(source, y, c));
+    }
+  }
+  EXPECT_EQ(firstDifference(sideBySide, expectSideBySide), -1);
+  EXPECT_EQ(firstDifference(redCyan, expectRedCyan), -1);
+  EXPECT_EQ(firstDifference(defaults, expectDefaults), -1);
+}
+
+TEST_F(ToolGallery, ShippedDeliverablesHideTheTestDeliverable) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestShell.so");
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestOtherForm.so");
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
+  const ToolRun run = gallery();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(galleryDir() / "Qov3DStandIn1-red-cyan.png"));
+  EXPECT_FALSE(fs::exists(galleryDir() / "Qov3DTestShell-red-cyan.png"));
+  EXPECT_FALSE(fs::exists(galleryDir() / "Qov3DTestOtherForm-red-cyan.png"));
+}
+
+TEST_F(ToolGallery, FailedRendersAreReportedAndTheSheetStillWritten) {
+  addPlugin(QOV_TOOL_REFUSER_SO, "Qov3DRefuser.so");  // refuses frames wider than 64
+  const ToolRun run = runTool(scratch, {"--gallery", galleryDir().string(), "--plugin-dir", pluginDir().string(),
+                                        "--size", "96x54", "--frames", "2"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("4 of 4 renders failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("refused a 96 x 54 frame"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(galleryDir() / "contact-sheet.png"));
+  for (const char* v : kVariants) EXPECT_FALSE(fs::exists(galleryDir() / (std::string("Qov3DRefuser-") + v + ".png")));
+}
+
+TEST_F(ToolGallery, NoDeliverableIsAnError) {
+  fs::create_directories(pluginDir());
+  const ToolRun run = gallery();
+  EXPECT_GT(run.status, 0);
+  EXPECT_NE(run.err.find("no deliverable in"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(galleryDir()));
+}
+
+}  // namespace

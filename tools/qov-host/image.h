@@ -1,0 +1,55 @@
+#pragma once
+// Frames as the tool holds them: rows packed top to bottom with no gap, pixels
+// blue, green, red and, for 4-byte pixels, alpha in memory order, the order
+// FreeFrame hosts hand to plug-ins.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qovhost {
+
+// Every failure the user should read: main prints what() and exits non-zero.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Colour {
+  uint8_t b, g, r;
+};
+
+struct Image {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t bytesPerPixel = 4;  // 4: BGRA, 3: BGR
+  std::vector<uint8_t> pixels;
+
+  Image() = default;
+  Image(uint32_t w, uint32_t h, uint32_t bpp) : width(w), height(h), bytesPerPixel(bpp), pixels(byteCount(w, h, bpp)) {}
+
+  static std::size_t byteCount(uint32_t w, uint32_t h, uint32_t bpp) { return static_cast<std::size_t>(w) * h * bpp; }
+  std::size_t rowBytes() const { return static_cast<std::size_t>(width) * bytesPerPixel; }
+  uint8_t* at(uint32_t x, uint32_t y) {
+    return pixels.data() + static_cast<std::size_t>(y) * rowBytes() + static_cast<std::size_t>(x) * bytesPerPixel;
+  }
+  const uint8_t* at(uint32_t x, uint32_t y) const {
+    return pixels.data() + static_cast<std::size_t>(y) * rowBytes() + static_cast<std::size_t>(x) * bytesPerPixel;
+  }
+};
+
+// Drops or adds the alpha byte (added alpha is opaque).
+Image withBytesPerPixel(const Image& source, uint32_t bytesPerPixel);
+
+// Fills the rectangle [x0, x1) x [y0, y1), clipped to the image, opaque.
+void fillRect(Image& image, int64_t x0, int64_t y0, int64_t x1, int64_t y1, Colour c);
+
+// Area-average downscale (or nearest upscale) to w x h.
+Image resized(const Image& source, uint32_t w, uint32_t h);
+
+// Copies source into destination with its top-left corner at (x, y), clipped.
+void blit(Image& destination, const Image& source, int64_t x, int64_t y);
+
+}  // namespace qovhost

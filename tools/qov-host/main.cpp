@@ -1,0 +1,171 @@
+// qov-host: a FreeFrame 1.0 host on the command line. Runs one plug-in on
+// stills or raw video frames, prints what a plug-in tells its host, and renders
+// the gallery.
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "tools/qov-host/gallery.h"
+#include "tools/qov-host/options.h"
+#include "tools/qov-host/run.h"
+
+namespace qovhost {
+
+std::string programFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+std::string defaultPluginDir() {
+  return (std::filesystem::path(programFolder()) / ".." / "plugins").lexically_normal().string();
+}
+
+std::string defaultGalleryDir() {
+  return (std::filesystem::path(programFolder()) / ".." / "gallery").lexically_normal().string();
+}
+
+namespace {
+
+constexpr const char* kUsage = R"(usage:
+  qov-host PLUGIN [options]     run a plug-in on frames
+  qov-host --info PLUGIN        its identity, capabilities and parameters
+  qov-host --gallery [FOLDER]   every built deliverable on the test card, as PNGs
+                                and contact-sheet.png (default FOLDER: %s)
+  qov-host [options]            no plug-in: frames pass through unchanged (writes
+                                the test card, turns a PNG into raw frames and back)
+
+PLUGIN is the path of a .so, or the name of one in the plug-in folder.
+
+  -i, --input FILE.png | -   a PNG still, or - for raw frames on standard input
+                             (default: the embedded stereo test card)
+  -o, --output FILE.png | -  a PNG of the last frame, or - for every frame, raw,
+                             on standard output
+  --size WIDTHxHEIGHT        the test card's size (default 960x540), or the size
+                             of raw input frames (required for them)
+  --bits 24|32               BGR or BGRA frames (default 32)
+  --set NAME=VALUE           a parameter, by name or by index, before the first
+                             frame; repeatable (--set "FX Amount=0.5")
+  --copy                     processFrameCopy (code 14) instead of processFrame
+                             in place (code 3)
+  --frames N                 frames to run: a still is fed N times (default 1,
+                             gallery 10); raw input stops after N (default: all)
+  --plugin-dir FOLDER        where names and the gallery find plug-ins
+                             (default: %s)
+  --quiet                    no progress line
+)";
+
+class UsageError : public Error {
+ public:
+  using Error::Error;
+};
+
+uint64_t parseCount(const std::string& option, const std::string& text) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+    throw UsageError(option + " wants a whole number, not \"" + text + "\"");
+  }
+  return std::stoull(text);
+}
+
+FrameSize parseSize(const std::string& text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) throw UsageError("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
+  const uint64_t w = parseCount("--size", text.substr(0, x));
+  const uint64_t h = parseCount("--size", text.substr(x + 1));
+  if (w == 0 || h == 0 || w > 65535 || h > 65535) throw UsageError("--size " + text + " is out of range (1 to 65535)");
+  return {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  o.pluginDir = defaultPluginDir();
+  bool help = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(arg + " wants a value");
+      return argv[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      help = true;
+    } else if (arg == "--info") {
+      o.info = true;
+    } else if (arg == "--gallery") {
+      o.gallery = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') o.galleryDir = argv[++i];
+    } else if (arg == "-i" || arg == "--input") {
+      o.input = value();
+    } else if (arg == "-o" || arg == "--output") {
+      o.output = value();
+    } else if (arg == "--size") {
+      o.size = parseSize(value());
+    } else if (arg == "--bits") {
+      const std::string bits = value();
+      if (bits != "24" && bits != "32") throw UsageError("--bits is 24 or 32, not " + bits);
+      o.bytesPerPixel = bits == "24" ? 3 : 4;
+    } else if (arg == "--set") {
+      o.settings.push_back(value());
+    } else if (arg == "--copy") {
+      o.copy = true;
+    } else if (arg == "--frames") {
+      o.frames = parseCount(arg, value());
+    } else if (arg == "--plugin-dir") {
+      o.pluginDir = value();
+    } else if (arg == "--quiet") {
+      o.quiet = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option " + arg);
+    } else if (o.plugin.empty()) {
+      o.plugin = arg;
+    } else {
+      throw UsageError("one plug-in at a time: " + o.plugin + " and " + arg);
+    }
+  }
+  if (help) {
+    std::printf(kUsage, defaultGalleryDir().c_str(), defaultPluginDir().c_str());
+    std::exit(0);
+  }
+  if (o.info && o.plugin.empty()) throw UsageError("--info needs a plug-in");
+  if (o.gallery && !o.plugin.empty()) throw UsageError("--gallery takes no plug-in; it renders every one");
+  return o;
+}
+
+int run(int argc, char** argv) {
+  const Options options = parse(argc, argv);
+  if (options.gallery) return runGallery(options);
+  if (options.info) {
+    const Plugin plugin(resolvePlugin(options.plugin, options.pluginDir));
+    printInfo(plugin, std::cout);
+    std::cout.flush();
+    return 0;
+  }
+  runFrames(options);
+  return 0;
+}
+
+}  // namespace
+}  // namespace qovhost
+
+int main(int argc, char** argv) {
+  // A reader that goes away shows up as a write error, not as a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    return qovhost::run(argc, argv);
+  } catch (const qovhost::UsageError& e) {
+    std::fprintf(stderr, "qov-host: %s\nqov-host --help tells more.\n", e.what());
+    return 2;
+  } catch (const qovhost::Error& e) {
+    std::fprintf(stderr, "qov-host: %s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "qov-host: out of memory\n");
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qov-host: %s\n", e.what());
+    return 1;
+  }
+}

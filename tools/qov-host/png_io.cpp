@@ -1,0 +1,147 @@
+#include "tools/qov-host/png_io.h"
+
+#include <png.h>
+#include <setjmp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace qovhost {
+namespace {
+
+constexpr std::size_t kMessageSize = 256;
+
+// Reading uses libpng's own transforms and no gamma handling, so stored
+// sample values arrive unchanged (16-bit ones rounded to 8), as a video tool
+// would read them.
+struct Source {
+  const uint8_t* data;
+  std::size_t size;
+  std::size_t at;
+};
+
+void readFromSource(png_structp png, png_bytep out, std::size_t count) {
+  auto* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (source->size - source->at < count) png_error(png, "the file ends early");
+  std::memcpy(out, source->data + source->at, count);
+  source->at += count;
+}
+
+void onError(png_structp png, png_const_charp message) {
+  std::snprintf(static_cast<char*>(png_get_error_ptr(png)), kMessageSize, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp. These two hold nothing with a destructor,
+// so a jump out of libpng skips no C++ object.
+bool readHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_set_expand(png);  // palette and low-bit grey to 8 bits, transparency to alpha
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // opaque alpha where the file has none
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  *width = png_get_image_width(png, info);
+  *height = png_get_image_height(png, info);
+  return png_get_rowbytes(png, info) == std::size_t{*width} * 4;
+}
+
+bool readRows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+struct ReadStruct {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~ReadStruct() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+// png_image owns libpng state until png_image_free.
+struct PngImage {
+  png_image image{};
+  PngImage() { image.version = PNG_IMAGE_VERSION; }
+  ~PngImage() { png_image_free(&image); }
+  PngImage(const PngImage&) = delete;
+  PngImage& operator=(const PngImage&) = delete;
+};
+
+}  // namespace
+
+Image decodePng(const std::vector<uint8_t>& bytes, const std::string& name, uint32_t bytesPerPixel) {
+  char message[kMessageSize] = "not a PNG file";
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw Error(name + " is not a valid PNG: " + message);
+  ReadStruct read;
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, onError, onWarning);
+  if (read.png != nullptr) read.info = png_create_info_struct(read.png);
+  if (read.info == nullptr) throw Error("cannot start libpng");
+  Source source{bytes.data(), bytes.size(), 0};
+  png_set_read_fn(read.png, &source, readFromSource);
+
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  if (!readHeader(read.png, read.info, &width, &height)) throw Error(name + " is not a valid PNG: " + message);
+  Image bgra(width, height, 4);
+  std::vector<png_bytep> rows(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = bgra.at(0, y);
+  if (!readRows(read.png, rows.data())) throw Error(name + " is not a valid PNG: " + message);
+  return withBytesPerPixel(bgra, bytesPerPixel);
+}
+
+Image readPng(const std::string& path, uint32_t bytesPerPixel) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Error("cannot open " + path + ": " + std::strerror(errno));
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw Error("cannot read " + path);
+  return decodePng(bytes, path, bytesPerPixel);
+}
+
+std::vector<uint8_t> encodePng(const Image& image) {
+  PngImage png;
+  png.image.width = image.width;
+  png.image.height = image.height;
+  png.image.format = image.bytesPerPixel == 4 ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&png.image, nullptr, &size, 0, image.pixels.data(), 0, nullptr) == 0) {
+    throw Error(std::string("cannot encode PNG: ") + png.image.message);
+  }
+  std::vector<uint8_t> bytes(size);
+  if (png_image_write_to_memory(&png.image, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr) == 0) {
+    throw Error(std::string("cannot encode PNG: ") + png.image.message);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+void writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string temporary = path + ".part-" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) throw Error("cannot write " + path + ": " + std::strerror(errno));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::remove(temporary.c_str());
+      throw Error("cannot write " + path);
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int saved = errno;
+    std::remove(temporary.c_str());
+    throw Error("cannot write " + path + ": " + std::strerror(saved));
+  }
+}
+
+}  // namespace qovhost

@@ -1,0 +1,25 @@
+#pragma once
+// PNG stills through libpng, and files that appear whole or not at all.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/qov-host/image.h"
+
+namespace qovhost {
+
+// Any PNG (grey, palette, 16-bit, interlaced, with or without alpha) as BGRA
+// (bytesPerPixel 4; opaque where the file has no alpha) or BGR (3; alpha
+// dropped). Throws Error naming the file for a missing or malformed file.
+Image readPng(const std::string& path, uint32_t bytesPerPixel);
+Image decodePng(const std::vector<uint8_t>& bytes, const std::string& name, uint32_t bytesPerPixel);
+
+// An 8-bit RGBA (4-byte pixels) or RGB (3-byte) PNG.
+std::vector<uint8_t> encodePng(const Image& image);
+
+// Writes through a temporary file in the same folder and renames it, so that
+// a failure leaves nothing behind.
+void writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace qovhost
