@@ -21,6 +21,7 @@ void BM_ProcessFrame(benchmark::State& state) {
   plugin.setParameter(inst, kInputType, 0.0f);
   plugin.setParameter(inst, kOutputType, output);
   std::vector<uint8_t> frame(std::size_t(w) * h * bpp, 90);
+  plugin.processFrame(inst, frame.data());  // the first frame takes the record buffers
   for (auto _ : state) {
     plugin.processFrame(inst, frame.data());
     benchmark::DoNotOptimize(frame.data());

@@ -13,7 +13,7 @@ void compositeFrames(uint8_t* destination, const uint8_t* sourceA, const uint8_t
   if (amount < 0 || amount > 255 || width <= 0 || height <= 0) return;
   const int64_t pixels = int64_t{width} * height;
   if (destination != sourceA) {
-    std::memcpy(destination, sourceA, static_cast<std::size_t>(pixels * bytesPerPixel));
+    platform::parallelCopy(destination, sourceA, static_cast<std::size_t>(pixels * bytesPerPixel));
   }
   const platform::AlphaType effective = bytesPerPixel == 3 ? platform::AlphaType::Over : type;
   platform::alphaCompositeConstant(sourceA, static_cast<uint8_t>(255 - amount), sourceB,
@@ -32,6 +32,12 @@ inline uint8_t mixByte(uint32_t a, uint32_t b, uint32_t keep, uint32_t weight) {
 
 template <int Bytes>
 void mixRow(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, uint32_t keep, uint32_t weight) {
+  if (Bytes == 4 && weight == 255 && d != a) {
+    // The effected colours as they are, the unprocessed alpha.
+    if (d != b) std::memcpy(d, b, static_cast<std::size_t>(rowBytes));
+    for (int64_t i = 3; i < rowBytes; i += 4) d[i] = a[i];
+    return;
+  }
   if (Bytes == 4 && d == a) {
     // The alpha bytes are already the unprocessed eye's.
     for (int64_t o = 0; o < rowBytes; o += 4) {
@@ -59,6 +65,15 @@ void mixRows(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t width, int3
 void mixFxAmount(uint8_t* destination, const uint8_t* unprocessed, const uint8_t* effected, int32_t width,
                  int32_t height, int32_t bytesPerPixel, int32_t amount) {
   if (amount < 0 || amount > 255 || width <= 0 || height <= 0) return;
+  if (bytesPerPixel != 3 && bytesPerPixel != 4) return;
+  // The ends are plain copies: 0 gives the unprocessed eye, 255 the effected
+  // colours (the alpha is the unprocessed eye's either way).
+  const std::size_t bytes = static_cast<std::size_t>(int64_t{width} * height * bytesPerPixel);
+  if (amount == 0 || (amount == 255 && bytesPerPixel == 3)) {
+    const uint8_t* from = amount == 0 ? unprocessed : effected;
+    if (destination != from) platform::parallelCopy(destination, from, bytes);
+    return;
+  }
   if (bytesPerPixel == 4) mixRows<4>(destination, unprocessed, effected, width, height, static_cast<uint32_t>(amount));
   if (bytesPerPixel == 3) mixRows<3>(destination, unprocessed, effected, width, height, static_cast<uint32_t>(amount));
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/parallel.h"
+
 namespace shell {
 namespace {
 
@@ -22,19 +24,17 @@ void releaseEyeBuffers(stereo::MultiFrame& record) {
 }
 
 // One eye: keep its buffer when size and pixel size match, else replace it.
-bool loadEye(uint8_t*& buffer, int32_t& eyeWidth, int32_t& eyeHeight, int32_t previousBytesPerPixel,
-             uint8_t* otherEye, const uint8_t* frame, int32_t width, int32_t height, int32_t bytesPerPixel) {
+bool prepareEye(uint8_t*& buffer, int32_t& eyeWidth, int32_t& eyeHeight, int32_t previousBytesPerPixel,
+                uint8_t* otherEye, int32_t width, int32_t height, int32_t bytesPerPixel) {
   const bool keep = buffer != nullptr && buffer != otherEye && eyeWidth == width && eyeHeight == height &&
                     previousBytesPerPixel == bytesPerPixel;
-  const std::size_t bytes = frameBytes(width, height, bytesPerPixel);
   if (!keep) {
     if (buffer != otherEye) std::free(buffer);
-    buffer = takeBuffer(bytes);
+    buffer = takeBuffer(frameBytes(width, height, bytesPerPixel));
     if (buffer == nullptr) return false;
   }
   eyeWidth = width;
   eyeHeight = height;
-  if (bytes > 0) std::memcpy(buffer, frame, bytes);
   return true;
 }
 
@@ -65,21 +65,25 @@ void emptyRecord(stereo::MultiFrame& record) {
   record = stereo::kEmptyMultiFrame;
 }
 
-bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width, int32_t height,
-                int32_t bytesPerPixel) {
+bool prepareRecord(stereo::MultiFrame& record, int32_t width, int32_t height, int32_t bytesPerPixel) {
   const int32_t previous = record.bytesPerPixel;
-  if (!loadEye(record.pEye1_FrameData, record.eye1Width, record.eye1Height, previous, record.pEye2_FrameData, frame,
-               width, height, bytesPerPixel)) {
+  if (!prepareEye(record.pEye1_FrameData, record.eye1Width, record.eye1Height, previous, record.pEye2_FrameData,
+                  width, height, bytesPerPixel) ||
+      !prepareEye(record.pEye2_FrameData, record.eye2Width, record.eye2Height, previous, record.pEye1_FrameData,
+                  width, height, bytesPerPixel)) {
     emptyRecord(record);
     return false;
   }
   record.bytesPerPixel = bytesPerPixel;
   record.format = bytesPerPixel == 3 || bytesPerPixel == 4 ? stereo::Frames : stereo::Undefined;
-  if (!loadEye(record.pEye2_FrameData, record.eye2Width, record.eye2Height, previous, record.pEye1_FrameData, frame,
-               width, height, bytesPerPixel)) {
-    emptyRecord(record);
-    return false;
-  }
+  return true;
+}
+
+bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width, int32_t height,
+                int32_t bytesPerPixel) {
+  if (!prepareRecord(record, width, height, bytesPerPixel)) return false;
+  void* eyes[] = {record.pEye1_FrameData, record.pEye2_FrameData};
+  platform::parallelCopy(frame, eyes, 2, frameBytes(width, height, bytesPerPixel));
   return true;
 }
 

@@ -19,8 +19,12 @@ void releaseRecord(stereo::MultiFrame* record);
 void emptyRecord(stereo::MultiFrame& record);
 
 // Keeps each eye buffer while the record already has this size and pixel
-// size, takes a new one otherwise, and copies the frame into both eyes.
-// Answers false, with the record emptied, when memory cannot be had.
+// size, takes a new one otherwise, and sets the record's fields for a frame
+// of that size. Answers false, with the record emptied, when memory cannot be
+// had.
+[[nodiscard]] bool prepareRecord(stereo::MultiFrame& record, int32_t width, int32_t height, int32_t bytesPerPixel);
+
+// prepareRecord, then the frame copied into both eyes.
 [[nodiscard]] bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width, int32_t height,
                               int32_t bytesPerPixel);
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/message.h"
+#include "platform/parallel.h"
 #include "shell/frame_records.h"
 #include "shell/identity.h"
 #include "stereo/steps.h"
@@ -27,6 +28,10 @@ bool frameSizeAcceptable(const VideoInfoStruct& video, int32_t bytesPerPixel) {
 
 int32_t bytesPerPixel(const PlugObj& obj) { return bytesPerPixelForBitDepth(obj.bitDepth); }
 
+std::size_t hostFrameBytes(const PlugObj& obj) {
+  return static_cast<std::size_t>(int64_t{obj.frameWidth} * obj.frameHeight * bytesPerPixel(obj));
+}
+
 int runPerFrameRoutine(PlugObj& obj, stereo::MultiFrameSet* frames) {
   const EffectHooks& hooks = obj.deliverable->hooks;
   if (hooks.processFrameMultiWithSet != nullptr) return hooks.processFrameMultiWithSet(obj, frames);
@@ -35,27 +40,37 @@ int runPerFrameRoutine(PlugObj& obj, stereo::MultiFrameSet* frames) {
 
 // Both host records of fMulti take the frame (input record 0 the input
 // source, output record 0 the output source); records 1 to 15 are emptied.
+// A source that feeds both records is read once for its four copies.
 bool loadFrameSet(PlugObj& obj, const uint8_t* input, const uint8_t* output) {
   stereo::MultiFrameSet& set = *obj.fMulti;
   const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixel(obj);
+  stereo::MultiFrame& in = *set.inFrames[0];
+  stereo::MultiFrame& out = *set.outFrames[0];
   set.inCount = 1;
-  if (!loadRecord(*set.inFrames[0], input, w, h, b)) return false;
-  for (int i = 1; i < stereo::kMaxFramesInSet; ++i) emptyRecord(*set.inFrames[i]);
   set.outCount = 1;
-  if (!loadRecord(*set.outFrames[0], output, w, h, b)) return false;
-  for (int i = 1; i < stereo::kMaxFramesInSet; ++i) emptyRecord(*set.outFrames[i]);
+  if (!prepareRecord(in, w, h, b) || !prepareRecord(out, w, h, b)) return false;
+  for (int i = 1; i < stereo::kMaxFramesInSet; ++i) {
+    emptyRecord(*set.inFrames[i]);
+    emptyRecord(*set.outFrames[i]);
+  }
+  const std::size_t bytes = hostFrameBytes(obj);
+  if (input == output) {
+    void* eyes[] = {in.pEye1_FrameData, in.pEye2_FrameData, out.pEye1_FrameData, out.pEye2_FrameData};
+    platform::parallelCopy(input, eyes, 4, bytes);
+  } else {
+    void* inEyes[] = {in.pEye1_FrameData, in.pEye2_FrameData};
+    void* outEyes[] = {out.pEye1_FrameData, out.pEye2_FrameData};
+    platform::parallelCopy(input, inEyes, 2, bytes);
+    platform::parallelCopy(output, outEyes, 2, bytes);
+  }
   return true;
-}
-
-std::size_t hostFrameBytes(const PlugObj& obj) {
-  return static_cast<std::size_t>(int64_t{obj.frameWidth} * obj.frameHeight * bytesPerPixel(obj));
 }
 
 // Eye 1 of output record 0 to the host, or zeros when it has no buffer.
 void handBack(const PlugObj& obj, void* hostFrame) {
   const uint8_t* eye = obj.fMulti->outFrames[0]->pEye1_FrameData;
   if (eye != nullptr) {
-    std::memcpy(hostFrame, eye, hostFrameBytes(obj));
+    platform::parallelCopy(hostFrame, eye, hostFrameBytes(obj));
   } else {
     std::memset(hostFrame, 0, hostFrameBytes(obj));
   }

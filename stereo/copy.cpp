@@ -1,9 +1,8 @@
 // The two routines that move whole eye images: Frames to Frames, and the Copy
 // output (one image for both eyes). Alpha bytes travel with the rest.
 
-#include <cstring>
-
 #include "platform/message.h"
+#include "platform/parallel.h"
 #include "stereo/layouts.h"
 #include "stereo/setup.h"
 
@@ -17,7 +16,7 @@ inline constexpr const char* kScalingText = "Scaling for split from copy to eyes
 
 // Converting a record onto itself costs nothing.
 void copyImage(uint8_t* to, const uint8_t* from, int64_t bytes) {
-  if (to != from && bytes > 0) std::memcpy(to, from, static_cast<std::size_t>(bytes));
+  if (to != from && bytes > 0) platform::parallelCopy(to, from, static_cast<std::size_t>(bytes));
 }
 
 int64_t imageBytes(const ConversionSetup& s) { return s.pixelCount() * s.bytesPerPixel; }
