@@ -1,0 +1,8 @@
+// Qov3DWormhole1: the morph plug-in drawing through wormhole maps.
+
+#include "effects/wormhole/deliverable.h"
+#include "shell/entry.h"
+
+QOV_EXPORT shell::Word plugMain(uint32_t code, shell::Word input, void* instance) {
+  return shell::dispatch(wormhole::kWormhole1Deliverable, code, input, instance);
+}

@@ -1,0 +1,299 @@
+// The morph render on eye buffers: the fast path against the plain form, the
+// morph's progress, the shading arithmetic and the lookups.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effects/morph/maps.h"
+#include "effects/morph/render.h"
+#include "effects/wormhole/maps.h"
+#include "tests/morph/effect_instance.h"
+#include "tests/morph/reference_render.h"
+
+namespace {
+
+using morph::MapEntry;
+using morphtest::EffectInstance;
+using testsupport::TwoEyeFrame;
+using namespace morph;  // parameter indices
+
+constexpr int32_t kBits24 = 1, kBits32 = 2;
+
+void fillRandom(TwoEyeFrame& frame, std::mt19937& random) {
+  for (auto* image : {&frame.eye1, &frame.eye2}) {
+    uint8_t* p = image->data();
+    for (std::size_t i = 0; i < image->size(); ++i) p[i] = uint8_t(random() >> 24);
+  }
+}
+
+bool sameBytes(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
+// The first difference between the instance's state and the plain form's.
+std::string stateDifference(const MorphState& s, const morphtest::ReferenceState& r, std::size_t eyeBytes) {
+  const std::size_t n = std::size_t(entryCount(s.grid)) * sizeof(MapEntry);
+  if (!sameBytes(s.currentMap.get(), r.current.data(), n)) return "current map";
+  for (int t = 0; t < kTargetCount; ++t) {
+    if (!sameBytes(s.targetMaps[t].get(), r.targets[t].data(), n)) return "target " + std::to_string(t + 1);
+  }
+  if (!sameBytes(&s.phaseX, &r.phaseX, sizeof(double)) || !sameBytes(&s.phaseY, &r.phaseY, sizeof(double))) {
+    return "phases";
+  }
+  if (!sameBytes(&s.scrollX, &r.scrollX, sizeof(double)) || !sameBytes(&s.scrollY, &r.scrollY, sizeof(double))) {
+    return "scrolls";
+  }
+  if (s.selectedTarget != r.selectedTarget) return "selected target";
+  if (!sameBytes(&s.morphProgress, &r.morphProgress, sizeof(float))) return "morph progress";
+  if (!sameBytes(s.workEye1.get(), r.workEye1.data(), eyeBytes)) return "work eye 1";
+  if (!sameBytes(s.workEye2.get(), r.workEye2.data(), eyeBytes)) return "work eye 2";
+  return "";
+}
+
+// Parameter changes frame by frame: both centres, every target, the morph
+// weights 0 and 1, every shading path, tiling, offsets and phases.
+struct ParamChange {
+  uint32_t index;
+  float value;
+};
+const std::vector<std::vector<ParamChange>> kSchedule = {
+    {},
+    {{kCtrXLeftEye, 0.3f}},
+    {{kCtrXRightEye, 0.6f}, {kTwisterMap, 0.9f}, {kMapBlend, 0.35f}, {kShadeAmount, 1.0f}, {kAlphaShade, 0.5f},
+     {kFxAmount, 0.6f}, {kScaleX, 0.1f}, {kScaleY, 1.0f}, {kTransposeX, 0.0f}, {kTransposeY, 1.0f},
+     {kCosXSinX, 0.8f}, {kSinYSinY, 0.4f}, {kOffsetX, 0.9f}, {kOffsetY, 0.2f}},
+    {{kCtrXLeftEye, 0.0f}, {kCtrXRightEye, 1.0f}, {kTwisterMap, 0.2f}, {kShadeAmount, 0.0f}},
+    {{kMapBlend, 0.0f}, {kTwisterMap, 0.26f}, {kShadeAmount, 0.9f}, {kAlphaShade, 0.0f}, {kScaleX, 0.0f}},
+    {{kMapBlend, 1.0f}, {kTwisterMap, 0.6f}, {kCtrXLeftEye, 0.5f}, {kCtrXRightEye, 0.5f}, {kFxAmount, 0.0f}},
+    {{kMapBlend, 0.2f}, {kTransposeX, 0.73f}, {kTransposeY, 0.31f}, {kFxAmount, 1.0f}, {kScaleY, 0.0f}},
+};
+
+struct RenderCase {
+  const char* builders;
+  int32_t width, height, bitDepth, orientation, frames;
+};
+
+const MapBuilders& buildersNamed(const std::string& name) {
+  return name == "morph" ? kMorphMapBuilders : wormhole::kWormholeMapBuilders;
+}
+
+void compareWithPlainForm(const RenderCase& c, int threads) {
+  SCOPED_TRACE(std::string(c.builders) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " bpp " +
+               std::to_string(c.bitDepth == kBits32 ? 4 : 3) + " orientation " + std::to_string(c.orientation) +
+               " threads " + std::to_string(threads));
+  const MapBuilders& builders = buildersNamed(c.builders);
+  testsupport::withThreads(threads, [&] {
+    EffectInstance fast(c.width, c.height, c.bitDepth, c.orientation, builders);
+    ASSERT_TRUE(fast.ok());
+    const int32_t bpp = fast.bpp();
+    const std::size_t eyeBytes = std::size_t(c.width) * std::size_t(c.height) * std::size_t(bpp);
+    morphtest::ReferenceState plain = morphtest::copyState(fast.state(), c.width, c.height, bpp);
+    std::array<float, 19> params{};
+    for (uint32_t i = 0; i < params.size(); ++i) params[i] = fast.param(i);
+
+    std::mt19937 random(uint32_t(c.width * 31 + c.height));
+    TwoEyeFrame in(c.width, c.height, bpp), out(c.width, c.height, bpp), plainOut(c.width, c.height, bpp);
+    for (int f = 0; f < c.frames; ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f));
+      for (const ParamChange& change : kSchedule[std::size_t(f) % kSchedule.size()]) {
+        fast.set(change.index, change.value);
+        params[change.index] = change.value;
+      }
+      fillRandom(in, random);
+      fast.frame(in, out);
+      morphtest::referenceFrame(plain, {c.width, c.height, bpp, c.orientation, params.data(), builders,
+                                        in.eye1.data(), in.eye2.data(), plainOut.eye1.data(), plainOut.eye2.data()});
+      ASSERT_EQ(stateDifference(fast.state(), plain, eyeBytes), "");
+      ASSERT_EQ(out.eye1.bytes(), plainOut.eye1.bytes());
+      ASSERT_EQ(out.eye2.bytes(), plainOut.eye2.bytes());
+      ASSERT_TRUE(out.guardsIntact() && in.guardsIntact());
+    }
+  });
+}
+
+const RenderCase kFullCases[] = {
+    {"morph", 1, 1, kBits32, 1, 7},     {"wormhole", 1, 1, kBits24, 2, 7},  {"morph", 3, 2, kBits24, 2, 7},
+    {"wormhole", 3, 2, kBits32, 1, 7},  {"morph", 15, 7, kBits32, 1, 14},   {"wormhole", 15, 7, kBits24, 2, 14},
+    {"morph", 1, 40, kBits24, 1, 7},    {"wormhole", 41, 1, kBits32, 2, 7}, {"morph", 64, 33, kBits24, 2, 7},
+    {"wormhole", 64, 33, kBits32, 1, 7}, {"morph", 97, 54, kBits32, 2, 7},
+};
+
+// Frames larger than 4096 pixels on a side, drawn from the quarter grid.
+const RenderCase kQuarterCases[] = {
+    {"morph", 4097, 5, kBits32, 1, 7},     {"wormhole", 4097, 5, kBits24, 2, 7},
+    {"morph", 5000, 2, kBits24, 2, 4},     {"wormhole", 5000, 2, kBits32, 1, 4},
+    {"morph", 5000, 703, kBits32, 2, 4},   {"wormhole", 5000, 703, kBits24, 1, 3},
+    {"morph", 4099, 4103, kBits24, 1, 3},  {"wormhole", 4099, 4103, kBits32, 2, 3},
+    {"wormhole", 3, 4101, kBits32, 1, 4},  {"morph", 13, 4105, kBits24, 2, 4},
+};
+
+class FastPathEqualsPlainForm : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(FastPathEqualsPlainForm, AtOneAndEightThreads) {
+  for (int threads : {1, 8}) compareWithPlainForm(GetParam(), threads);
+}
+
+std::string caseName(const ::testing::TestParamInfo<RenderCase>& info) {
+  const RenderCase& c = info.param;
+  return std::string(c.builders) + "_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+         std::to_string(c.bitDepth == kBits32 ? 32 : 24) + "bit_orientation" + std::to_string(c.orientation);
+}
+
+INSTANTIATE_TEST_SUITE_P(FullResolution, FastPathEqualsPlainForm, ::testing::ValuesIn(kFullCases), caseName);
+INSTANTIATE_TEST_SUITE_P(QuarterGrid, FastPathEqualsPlainForm, ::testing::ValuesIn(kQuarterCases), caseName);
+
+// Every frame of a given instance is byte-identical at 1, 3 and 8 threads.
+TEST(MorphRender, SameBytesForAnyThreadCount) {
+  std::vector<std::vector<uint8_t>> results;
+  for (int threads : {1, 3, 8}) {
+    testsupport::withThreads(threads, [&] {
+      EffectInstance inst(123, 45, kBits32, 1, kMorphMapBuilders);
+      ASSERT_TRUE(inst.ok());
+      TwoEyeFrame in(123, 45, 4), out(123, 45, 4);
+      std::mt19937 random(3);
+      std::vector<uint8_t> all;
+      for (int f = 0; f < 5; ++f) {
+        for (const ParamChange& change : kSchedule[std::size_t(f)]) inst.set(change.index, change.value);
+        fillRandom(in, random);
+        inst.frame(in, out);
+        for (auto* image : {&out.eye1, &out.eye2}) {
+          const auto bytes = image->bytes();
+          all.insert(all.end(), bytes.begin(), bytes.end());
+        }
+      }
+      results.push_back(all);
+    });
+  }
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0], results[2]);
+}
+
+// "Map Blend" 0.2 from a target change: 0.2, 0.36, 0.488, ..., 0.98847 on
+// the 20th frame and 0.99078 on the 21st; frames 1 to 20 morph, later ones not.
+TEST(MorphRender, ProgressRunsToNinetyNinePercentThenTheMorphStops) {
+  EffectInstance inst(24, 16, kBits32, 1, kMorphMapBuilders);
+  ASSERT_TRUE(inst.ok());
+  TwoEyeFrame in(24, 16, 4), out(24, 16, 4);
+  const std::size_t n = std::size_t(entryCount(inst.state().grid));
+  const std::map<int, float> expected = {{1, 0.2f}, {2, 0.36f}, {3, 0.488f}, {20, 0.98847f}, {21, 0.99078f}};
+  for (int frame = 1; frame <= 24; ++frame) {
+    const std::vector<MapEntry> before(inst.state().currentMap.get(), inst.state().currentMap.get() + n);
+    inst.frame(in, out);
+    const bool moved = !sameBytes(before.data(), inst.state().currentMap.get(), n * sizeof(MapEntry));
+    EXPECT_EQ(moved, frame <= 20) << "frame " << frame;
+    if (expected.count(frame)) {
+      EXPECT_NEAR(inst.state().morphProgress, expected.at(frame), 5e-6) << frame;
+    }
+    EXPECT_EQ(inst.state().selectedTarget, 3);
+  }
+  // The same target keeps the progress; another restarts it.
+  inst.set(kTwisterMap, 0.74f);
+  inst.frame(in, out);
+  EXPECT_GT(inst.state().morphProgress, 0.99f);
+  inst.set(kTwisterMap, 0.76f);
+  inst.frame(in, out);
+  EXPECT_EQ(inst.state().selectedTarget, 4);
+  EXPECT_FLOAT_EQ(inst.state().morphProgress, 0.2f);
+}
+
+// "Map Blend" 1 reaches full progress at once and 0 never moves: either way
+// the current map keeps what creation built, whatever the target.
+TEST(MorphRender, MapBlendAtItsEndsLeavesTheCurrentMap) {
+  for (float blend : {0.0f, 1.0f}) {
+    EffectInstance inst(20, 11, kBits24, 1, wormhole::kWormholeMapBuilders);
+    ASSERT_TRUE(inst.ok());
+    inst.set(kMapBlend, blend);
+    const std::size_t n = std::size_t(entryCount(inst.state().grid));
+    const std::vector<MapEntry> created(inst.state().currentMap.get(), inst.state().currentMap.get() + n);
+    TwoEyeFrame in(20, 11, 3), out(20, 11, 3);
+    for (float twister : {0.1f, 0.3f, 0.6f, 0.9f, 0.3f}) {
+      inst.set(kTwisterMap, twister);
+      inst.frame(in, out);
+      EXPECT_EQ(inst.state().morphProgress, blend) << blend;
+    }
+    EXPECT_TRUE(sameBytes(created.data(), inst.state().currentMap.get(), n * sizeof(MapEntry))) << blend;
+  }
+}
+
+TEST(MorphRender, MorphStepRoundsTowardMinusInfinityWithinItsEnds) {
+  struct Case {
+    int32_t current, target, weight, expected;
+  } cases[] = {
+      {10, 9, 1, 9},     // floor(-1/256) = -1
+      {10, 20, 25, 10},  // (10 x 25) >> 8 = 0
+      {0, 256, 255, 255},
+      {-5, -20, 128, -13},
+      {0, 2100000000, 255, 2091796875},  // the product passes 32 bits
+      {2100000000, 0, 255, 8203125},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(morphStep(c.current, c.target, c.weight), c.expected) << c.current << " -> " << c.target;
+  }
+}
+
+TEST(MorphRender, TwisterMapSelectsTargets) {
+  const std::pair<float, int> cases[] = {{0.0f, 1}, {0.25f, 1}, {0.2500001f, 2}, {0.5f, 2},
+                                         {0.51f, 3}, {0.75f, 3}, {0.76f, 4}, {1.0f, 4}};
+  for (const auto& [value, target] : cases) EXPECT_EQ(selectTarget(value), target) << value;
+}
+
+// Shading darkens only: a negative shade gives factor 0 where the unclamped
+// arithmetic would turn a byte 200 into 240.
+TEST(MorphRender, ShadeFactorAndShadedBytes) {
+  struct Case {
+    int32_t shade, strength, factor, byte, shaded;
+  } cases[] = {
+      {255, 255, 254, 255, 253},  // full shade and strength: 255 becomes 253
+      {0, 255, 0, 200, 0},        // shade 0 at full strength is black
+      {-10, 191, 56, 200, 43},
+      {-20, 255, 0, 200, 0},      // would wrap to 240 without the clamp
+      {255, 1, 254, 200, 198},
+      {128, 100, 205, 255, 204},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.shade) + " x " + std::to_string(c.strength));
+    EXPECT_EQ(shadeFactor(c.shade, c.strength), c.factor);
+    EXPECT_EQ(shadeByte(uint8_t(c.byte), shadeFactor(c.shade, c.strength)), c.shaded);
+  }
+}
+
+// "Scale X" and "Scale Y" 1, "Transpose" 0.5, no phase speed and no offset on
+// a new instance: the lookups are wrap table 0, entry k = floor(k / 4) mod W,
+// so a map position of 100 pixels (x1 = 102000) samples column 99.
+TEST(MorphRender, NeutralTilingMakesTheLookupsWrapTableZero) {
+  EffectInstance inst(130, 70, kBits32, 1, kMorphMapBuilders);
+  ASSERT_TRUE(inst.ok());
+  for (uint32_t p : {kScaleX, kScaleY}) inst.set(p, 1.0f);
+  for (uint32_t p : {kTransposeX, kTransposeY}) inst.set(p, 0.5f);
+  for (uint32_t p : {kOffsetX, kOffsetY, kCosXSinX, kSinYSinY}) inst.set(p, 0.0f);
+  TwoEyeFrame in(130, 70, 4), out(130, 70, 4);
+  inst.frame(in, out);
+  const MorphState& s = inst.state();
+  for (int k = 0; k < 4 * 130; ++k) ASSERT_EQ(s.columnLookup[k], (k / 4) % 130) << k;
+  for (int k = 0; k < 4 * 70; ++k) ASSERT_EQ(s.rowLookup[k], (k / 4) % 70) << k;
+  EXPECT_EQ(s.columnLookup[102000 >> 8], 99);
+}
+
+// Set-up stops cleanly, and teardown copes, when the set-up could not finish.
+TEST(MorphRender, SetupRefusesPositionsBeyondThirtyTwoBitsAndTearsDown) {
+  // 1020 x W / 4 does not fit a 32-bit position from W = 8421505 on.
+  EffectInstance tooWide(9000000, 4, kBits24, 1, kMorphMapBuilders);
+  EXPECT_FALSE(tooWide.ok());
+
+  shell::PlugObj half{};
+  half.frameWidth = 8;
+  half.frameHeight = 8;
+  half.bitDepth = kBits32;
+  ASSERT_EQ(setupBeforeSlots(half), 0);
+  teardown(half);
+  EXPECT_EQ(half.effect, nullptr);
+  teardown(half);
+}
+
+}  // namespace
