@@ -42,7 +42,7 @@ enum class Shape : uint8_t {
 constexpr int32_t kStampSourceFormat = -1;  // the request's source layout
 constexpr int32_t kStampNothing = -2;       // the destination keeps its code
 
-struct ConversionSpec {
+struct ConversionPlan {
   Text name;
   int32_t row;           // input layout code of its cells
   int32_t firstColumn;   // output codes of its cells, inclusive
@@ -115,9 +115,9 @@ constexpr Target kSpatialTargets[] = {
 
 constexpr Text kPrefix = "frameMultiConversion_3D_";
 
-constexpr ConversionSpec onePass(Text name, int32_t row, int32_t column, LayoutRoutine routine, int32_t stamp,
+constexpr ConversionPlan onePass(Text name, int32_t row, int32_t column, LayoutRoutine routine, int32_t stamp,
                                  Text caption) {
-  ConversionSpec s{};
+  ConversionPlan s{};
   s.name = kPrefix + name;
   s.row = row;
   s.firstColumn = s.lastColumn = column;
@@ -146,9 +146,9 @@ constexpr Text joinedName(const Text& from, const Text& to) {
   return to.view() == "TopBottom" ? from + to : from + "To" + to;
 }
 
-constexpr ConversionSpec twoPass(const PackedInput& in, int32_t firstColumn, int32_t lastColumn, Text targetWord,
+constexpr ConversionPlan twoPass(const PackedInput& in, int32_t firstColumn, int32_t lastColumn, Text targetWord,
                                  LayoutRoutine combine, int32_t stamp, bool glasses) {
-  ConversionSpec s{};
+  ConversionPlan s{};
   s.name = kPrefix + joinedName(in.word, targetWord);
   s.row = in.code;
   s.firstColumn = firstColumn;
@@ -165,9 +165,9 @@ constexpr ConversionSpec twoPass(const PackedInput& in, int32_t firstColumn, int
   return s;
 }
 
-constexpr ConversionSpec glassesRow(Text target, int32_t firstColumn, int32_t lastColumn, Shape shape,
+constexpr ConversionPlan glassesRow(Text target, int32_t firstColumn, int32_t lastColumn, Shape shape,
                                     LayoutRoutine combine, int32_t stamp, Text targetWord) {
-  ConversionSpec s{};
+  ConversionPlan s{};
   s.name = kPrefix + "ColGlassTo" + target;
   s.row = RedCyan;
   s.firstColumn = firstColumn;
@@ -180,40 +180,40 @@ constexpr ConversionSpec glassesRow(Text target, int32_t firstColumn, int32_t la
   return s;
 }
 
-consteval std::array<ConversionSpec, kConversionCount> makeConversionSpecs() {
-  std::array<ConversionSpec, kConversionCount> specs{};
+consteval std::array<ConversionPlan, kConversionCount> makeConversionPlans() {
+  std::array<ConversionPlan, kConversionCount> plans{};
   std::size_t n = 0;
 
   // The Frames row: the output conversions of every frame.
-  specs[n++] = onePass("FramesToFrames", Frames, Frames, copyFramesPass, kStampSourceFormat,
+  plans[n++] = onePass("FramesToFrames", Frames, Frames, copyFramesPass, kStampSourceFormat,
                        "Error converting from Frames to Frames (Eyes to eyes).");
   for (const Target& t : kSpatialTargets) {
     const bool captioned = t.code != Lines && t.code != Columns;
-    specs[n++] = onePass(joinedName("Frames", t.word), Frames, t.code, t.combine, t.code,
+    plans[n++] = onePass(joinedName("Frames", t.word), Frames, t.code, t.combine, t.code,
                          captioned ? Text("Error converting from Frames (Eyes) to ") + t.word + "." : Text());
   }
   for (const Family& f : kFamilies) {
-    ConversionSpec s = onePass(Text("FramesTo") + f.word, Frames, f.base, f.combine, f.stampBase,
+    ConversionPlan s = onePass(Text("FramesTo") + f.word, Frames, f.base, f.combine, f.stampBase,
                                f.framesCaptioned ? Text("Error converting from Frames (Eyes) to ") + f.word + "."
                                                  : Text());
     s.lastColumn = f.base + 4;
     s.glassesDestination = true;
     s.sourceStampedFrames = f.framesSourceStamped;
-    specs[n++] = s;
+    plans[n++] = s;
   }
-  specs[n++] = onePass("FramesToChromaDepth", Frames, ChromaDepth, combineFromEyesToChromaDepth, ChromaDepth,
+  plans[n++] = onePass("FramesToChromaDepth", Frames, ChromaDepth, combineFromEyesToChromaDepth, ChromaDepth,
                        "Error converting from Frames (Eyes) to ChromaDepth.");
-  specs[n++] = onePass("FramesToCopy", Frames, Copy, combineCopyPass, Copy,
+  plans[n++] = onePass("FramesToCopy", Frames, Copy, combineCopyPass, Copy,
                        "Error combining Frames (Eyes) to Copy (Eye1 == Eye2).");
 
   // The Frames column: the input conversions of every frame.
-  specs[n++] = onePass("SideBySideToFrames", SideBySide, Frames, splitFromSideBySideToEyes, Frames,
+  plans[n++] = onePass("SideBySideToFrames", SideBySide, Frames, splitFromSideBySideToEyes, Frames,
                        "Error converting from SideBySide to Frames (Eyes).");
-  specs[n++] = onePass("TopBottomToFrames", TopBottom, Frames, splitFromTopBottomToEyes, Frames,
+  plans[n++] = onePass("TopBottomToFrames", TopBottom, Frames, splitFromTopBottomToEyes, Frames,
                        "Error converting from TopBottom to Frames (Eyes).");
-  specs[n++] = onePass("ColGlassToFrames", RedCyan, Frames, nullptr, Frames,
+  plans[n++] = onePass("ColGlassToFrames", RedCyan, Frames, nullptr, Frames,
                        "Error converting from Colored Glasses to Frames (Eyes).");
-  specs[n++] = onePass("ChromaDepthToFrames", ChromaDepth, Frames, splitFromChromaDepthToEyes, Frames,
+  plans[n++] = onePass("ChromaDepthToFrames", ChromaDepth, Frames, splitFromChromaDepthToEyes, Frames,
                        "Error converting from ChromaDepth to FramesBW (Eyes in grayscale).");
 
   // From one packed layout to another, through a temporary Frames record.
@@ -221,22 +221,22 @@ consteval std::array<ConversionSpec, kConversionCount> makeConversionSpecs() {
     for (const Target& t : kSpatialTargets) {
       if (t.code == in.code) continue;  // the default cell
       if (in.code == SideBySide && t.code == Checkerboard) {
-        ConversionSpec s = twoPass(in, t.code, t.code, t.word, nullptr, Checkerboard, false);
+        ConversionPlan s = twoPass(in, t.code, t.code, t.word, nullptr, Checkerboard, false);
         s.shape = Shape::Refusal;
-        specs[n++] = s;
+        plans[n++] = s;
         continue;
       }
-      specs[n++] = twoPass(in, t.code, t.code, t.word, t.combine, t.code, false);
+      plans[n++] = twoPass(in, t.code, t.code, t.word, t.combine, t.code, false);
     }
     for (const Family& f : kFamilies) {
-      specs[n++] = twoPass(in, f.base, f.base + 4, f.word, f.combine, f.stampBase, true);
+      plans[n++] = twoPass(in, f.base, f.base + 4, f.word, f.combine, f.stampBase, true);
     }
     if (in.code != ChromaDepth) {
-      specs[n++] = twoPass(in, ChromaDepth, ChromaDepth, "ChromaDepth", combineFromEyesToChromaDepth,
+      plans[n++] = twoPass(in, ChromaDepth, ChromaDepth, "ChromaDepth", combineFromEyesToChromaDepth,
                            ChromaDepth, false);
     }
     if (in.code != SideBySide) {
-      ConversionSpec s{};
+      ConversionPlan s{};
       s.name = kPrefix + in.word + "ToCopy";
       s.row = in.code;
       s.firstColumn = s.lastColumn = Copy;
@@ -245,33 +245,33 @@ consteval std::array<ConversionSpec, kConversionCount> makeConversionSpecs() {
       s.destinationCode = Copy;
       s.firstCaption = s.name + " Error converting from " + in.word + " to Frames (Eyes).";
       s.secondCaption = s.name + " Error combining Frames (Eyes) to Copy (Eye1 == Eye2).";
-      specs[n++] = s;
+      plans[n++] = s;
     }
   }
 
   // The glasses row: the splitter of the request's family first.
-  specs[n++] = glassesRow("SideBySide", SideBySide, SideBySide, Shape::TwoPass, combineFromEyesToSideBySide,
+  plans[n++] = glassesRow("SideBySide", SideBySide, SideBySide, Shape::TwoPass, combineFromEyesToSideBySide,
                           SideBySide, "SideBySide");
-  specs[n++] = glassesRow("TopBottom", TopBottom, TopBottom, Shape::TwoPass, combineFromEyesToTopBottom,
+  plans[n++] = glassesRow("TopBottom", TopBottom, TopBottom, Shape::TwoPass, combineFromEyesToTopBottom,
                           TopBottom, "TopBottom");
-  specs[n++] = glassesRow("Lines", Lines, Lines, Shape::TwoPass, combineFromEyesToLines, Lines, "Lines");
-  specs[n++] = glassesRow("Columns", Columns, Columns, Shape::TwoPass, combineFromEyesToColumns, Columns,
+  plans[n++] = glassesRow("Lines", Lines, Lines, Shape::TwoPass, combineFromEyesToLines, Lines, "Lines");
+  plans[n++] = glassesRow("Columns", Columns, Columns, Shape::TwoPass, combineFromEyesToColumns, Columns,
                           "Columns");
-  ConversionSpec toGlasses = glassesRow("ColGlass", RedGreen, GreenPurple + 4, Shape::TwoPass, nullptr,
+  ConversionPlan toGlasses = glassesRow("ColGlass", RedGreen, GreenPurple + 4, Shape::TwoPass, nullptr,
                                         kStampNothing, "other Colored Glasses");
   toGlasses.glassesToGlasses = true;
   toGlasses.firstCaption = toGlasses.name + " Error converting from Colored Glasses to other Colored Glasses.";
-  specs[n++] = toGlasses;
-  ConversionSpec toCopy =
+  plans[n++] = toGlasses;
+  ConversionPlan toCopy =
       glassesRow("Copy", Copy, Copy, Shape::SplitThenCopy, nullptr, Copy, "Copy (Eye1 == Eye2)");
   toCopy.copyTakesDestinationSwap = true;
-  specs[n++] = toCopy;
+  plans[n++] = toCopy;
 
   if (n != kConversionCount) throw "the conversion table lost or gained a callback";
-  return specs;
+  return plans;
 }
 
-constexpr std::array<ConversionSpec, kConversionCount> kConversionSpecs = makeConversionSpecs();
+constexpr std::array<ConversionPlan, kConversionCount> kConversionPlans = makeConversionPlans();
 
 void showFailure(const Text& caption) {
   if (!caption.empty()) platform::showMessage(caption.view(), kConversionFailedText);
@@ -285,14 +285,14 @@ int32_t glassesStamp(int32_t base, int32_t variant) {
   return variant >= 1 && variant <= 4 ? base + variant - 1 : base + 4;
 }
 
-int32_t destinationStamp(const ConversionSpec& spec, const ConversionParams& request) {
-  if (spec.destinationCode == kStampSourceFormat) return request.sourceFormat;
-  if (spec.glassesDestination) return glassesStamp(spec.destinationCode, request.destinationVariant);
-  return spec.destinationCode;
+int32_t destinationStamp(const ConversionPlan& plan, const ConversionParams& request) {
+  if (plan.destinationCode == kStampSourceFormat) return request.sourceFormat;
+  if (plan.glassesDestination) return glassesStamp(plan.destinationCode, request.destinationVariant);
+  return plan.destinationCode;
 }
 
-LayoutRoutine splitterFor(const ConversionSpec& spec, const ConversionParams& request) {
-  if (spec.first != nullptr) return spec.first;
+LayoutRoutine splitterFor(const ConversionPlan& plan, const ConversionParams& request) {
+  if (plan.first != nullptr) return plan.first;
   const Family* f = familyOf(request.sourceFamily);
   return f != nullptr ? f->split : nullptr;
 }
@@ -326,80 +326,80 @@ class TemporaryFrames {
   MultiFrame record_;
 };
 
-int runOnePass(const ConversionSpec& spec, MultiFrame* source, MultiFrame* destination, const ConversionParams& r) {
-  source->format = spec.sourceStampedFrames ? Frames : r.sourceFormat;
-  destination->format = destinationStamp(spec, r);
-  const LayoutRoutine routine = splitterFor(spec, r);
+int runOnePass(const ConversionPlan& plan, MultiFrame* source, MultiFrame* destination, const ConversionParams& r) {
+  source->format = plan.sourceStampedFrames ? Frames : r.sourceFormat;
+  destination->format = destinationStamp(plan, r);
+  const LayoutRoutine routine = splitterFor(plan, r);
   const int result = routine != nullptr ? routine(source, destination, flag(r.swapSourceEyes),
                                                   flag(r.swapDestinationEyes), flag(r.alphaFlag), r.bytesPerPixel)
                                         : -1;
-  if (result != 0) showFailure(spec.firstCaption);
+  if (result != 0) showFailure(plan.firstCaption);
   return result;
 }
 
-int runSplitThenCopy(const ConversionSpec& spec, MultiFrame* source, MultiFrame* destination,
+int runSplitThenCopy(const ConversionPlan& plan, MultiFrame* source, MultiFrame* destination,
                      const ConversionParams& r) {
   source->format = r.sourceFormat;
-  const LayoutRoutine split = splitterFor(spec, r);
+  const LayoutRoutine split = splitterFor(plan, r);
   const bool swapDestination = flag(r.swapDestinationEyes);
   const int first = split != nullptr ? split(source, destination, flag(r.swapSourceEyes),
-                                             spec.copyTakesDestinationSwap ? false : swapDestination,
+                                             plan.copyTakesDestinationSwap ? false : swapDestination,
                                              flag(r.alphaFlag), r.bytesPerPixel)
                                      : -1;
   if (first != 0) {
-    showFailure(spec.firstCaption);
+    showFailure(plan.firstCaption);
     return first;
   }
   const int second = combineFromEyesToCopy(destination, destination, false,
-                                           spec.copyTakesDestinationSwap ? swapDestination : false, r.bytesPerPixel);
+                                           plan.copyTakesDestinationSwap ? swapDestination : false, r.bytesPerPixel);
   destination->format = Copy;
-  if (second != 0) showFailure(spec.secondCaption);
+  if (second != 0) showFailure(plan.secondCaption);
   return second;
 }
 
-int runTwoPass(const ConversionSpec& spec, MultiFrame* source, MultiFrame* destination, const ConversionParams& r) {
-  source->format = spec.glassesToGlasses ? glassesCode(r.sourceFamily, r.sourceVariant) : r.sourceFormat;
+int runTwoPass(const ConversionPlan& plan, MultiFrame* source, MultiFrame* destination, const ConversionParams& r) {
+  source->format = plan.glassesToGlasses ? glassesCode(r.sourceFamily, r.sourceVariant) : r.sourceFormat;
   TemporaryFrames temporary(*destination, r.bytesPerPixel);
   if (!temporary.ok()) return -1;
 
-  const LayoutRoutine split = splitterFor(spec, r);
+  const LayoutRoutine split = splitterFor(plan, r);
   const int first = split != nullptr ? split(source, temporary.record(), flag(r.swapSourceEyes), false,
                                              flag(r.alphaFlag), r.bytesPerPixel)
                                      : -1;
   if (first != 0) {
-    showFailure(spec.firstCaption);
-    if (spec.firstFailureShowsBoth) showFailure(spec.secondCaption);
+    showFailure(plan.firstCaption);
+    if (plan.firstFailureShowsBoth) showFailure(plan.secondCaption);
     return first;
   }
 
-  LayoutRoutine combine = spec.second;
-  if (spec.glassesToGlasses) {
+  LayoutRoutine combine = plan.second;
+  if (plan.glassesToGlasses) {
     const Family* f = familyOf(r.destinationFamily);
     combine = f != nullptr ? f->combine : nullptr;
   } else {
-    destination->format = destinationStamp(spec, r);
+    destination->format = destinationStamp(plan, r);
   }
   // An unknown destination family has no combiner: the conversion did not happen.
   const int second = combine != nullptr ? combine(temporary.record(), destination, false,
                                                   flag(r.swapDestinationEyes), flag(r.alphaFlag), r.bytesPerPixel)
                                         : -1;
-  if (second != 0) showFailure(spec.secondCaption);
+  if (second != 0) showFailure(plan.secondCaption);
   return second;
 }
 
-int runConversion(const ConversionSpec& spec, MultiFrame* source, MultiFrame* destination,
+int runConversion(const ConversionPlan& plan, MultiFrame* source, MultiFrame* destination,
                   ConversionParams* request) {
   if (source == nullptr || destination == nullptr || request == nullptr) return -1;
-  switch (spec.shape) {
+  switch (plan.shape) {
     case Shape::OnePass:
-      return runOnePass(spec, source, destination, *request);
+      return runOnePass(plan, source, destination, *request);
     case Shape::SplitThenCopy:
-      return runSplitThenCopy(spec, source, destination, *request);
+      return runSplitThenCopy(plan, source, destination, *request);
     case Shape::TwoPass:
-      return runTwoPass(spec, source, destination, *request);
+      return runTwoPass(plan, source, destination, *request);
     case Shape::Refusal:
       source->format = request->sourceFormat;
-      destination->format = spec.destinationCode;
+      destination->format = plan.destinationCode;
       return -1;
   }
   return -1;
@@ -407,7 +407,7 @@ int runConversion(const ConversionSpec& spec, MultiFrame* source, MultiFrame* de
 
 template <std::size_t I>
 int conversionCallback(MultiFrame* source, MultiFrame* destination, ConversionParams* request) {
-  return runConversion(kConversionSpecs[I], source, destination, request);
+  return runConversion(kConversionPlans[I], source, destination, request);
 }
 
 template <std::size_t... I>
@@ -424,7 +424,7 @@ ConversionCallback frameMultiConversion_3D_FramesToFrames() { return kCallbacks[
 
 ConversionCallback conversionFor(int32_t inCode, int32_t outCode) {
   for (std::size_t i = 0; i < kConversionCount; ++i) {
-    const ConversionSpec& s = kConversionSpecs[i];
+    const ConversionPlan& s = kConversionPlans[i];
     if (s.row == inCode && outCode >= s.firstColumn && outCode <= s.lastColumn) return kCallbacks[i];
   }
   return frameMultiConversion_3D_FramesToFrames();
@@ -432,14 +432,14 @@ ConversionCallback conversionFor(int32_t inCode, int32_t outCode) {
 
 ConversionCallback conversionNamed(std::string_view name) {
   for (std::size_t i = 0; i < kConversionCount; ++i) {
-    if (kConversionSpecs[i].name.view() == name) return kCallbacks[i];
+    if (kConversionPlans[i].name.view() == name) return kCallbacks[i];
   }
   return nullptr;
 }
 
 std::string_view conversionName(ConversionCallback callback) {
   for (std::size_t i = 0; i < kConversionCount; ++i) {
-    if (kCallbacks[i] == callback) return kConversionSpecs[i].name.view();
+    if (kCallbacks[i] == callback) return kConversionPlans[i].name.view();
   }
   return {};
 }
