@@ -1,0 +1,59 @@
+// Qov3DRipple1, Qov3DRipple2 and Qov3DRipple3 at their defaults, whole frames
+// through plugMain, each beside a memcpy of one frame.
+
+#include <omp.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/support.h"
+#include "tests/host/plugin_host.h"
+
+namespace {
+
+const char* const kNames[] = {"Qov3DRipple1", "Qov3DRipple2", "Qov3DRipple3"};
+
+// Arguments: deliverable, width, height, bits per pixel, threads.
+void BM_Ripple(benchmark::State& state) {
+  const std::string name = kNames[state.range(0)];
+  const auto w = static_cast<uint32_t>(state.range(1)), h = static_cast<uint32_t>(state.range(2));
+  const int bpp = static_cast<int>(state.range(3)) / 8;
+  const int threads = static_cast<int>(state.range(4));
+  state.SetLabel(name);
+  const int savedThreads = omp_get_max_threads();
+  omp_set_num_threads(threads);
+
+  testhost::Plugin plugin(std::string(QOV_PLUGIN_DIR) + "/" + name + ".so");
+  void* inst = plugin.instantiate(w, h, bpp == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
+  if (inst == nullptr) {
+    state.SkipWithError("instantiate failed");
+    return;
+  }
+  std::vector<uint8_t> frame(std::size_t(w) * h * bpp);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7 + (i >> 12));
+  // Steady state: the first frames also fault in every buffer of the instance.
+  for (int warmUp = 0; warmUp < 3; ++warmUp) plugin.processFrame(inst, frame.data());
+  for (auto _ : state) {
+    if (plugin.processFrame(inst, frame.data()) != 0) {
+      state.SkipWithError("processFrame failed");
+      break;
+    }
+    benchmark::DoNotOptimize(frame.data());
+  }
+  plugin.deInstantiate(inst);
+  omp_set_num_threads(savedThreads);
+  qovbench::reportAgainstMemcpy(state, frame.size());
+}
+
+void rippleArguments(benchmark::internal::Benchmark* b) {
+  for (int64_t deliverable = 0; deliverable < 3; ++deliverable) {
+    for (auto [w, h] : {std::pair<int64_t, int64_t>{1920, 1080}, {3840, 2160}}) {
+      for (int64_t bits : {24, 32}) b->Args({deliverable, w, h, bits, 8});
+    }
+    b->Args({deliverable, 1920, 1080, 32, 1});
+  }
+}
+BENCHMARK(BM_Ripple)->Apply(rippleArguments)->ArgNames({"ripple", "w", "h", "bits", "threads"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,8 @@
+// Qov3DRipple1: the two-axis sine-wave warp bound to the shell.
+
+#include "effects/sinewarp/identity.h"
+#include "shell/entry.h"
+
+QOV_EXPORT shell::Word plugMain(uint32_t code, shell::Word input, void* instance) {
+  return shell::dispatch(sinewarp::kRipple1, code, input, instance);
+}

@@ -1,0 +1,273 @@
+// Qov3DRipple1, Qov3DRipple2 and Qov3DRipple3 as a host sees them: loaded
+// with dlopen and driven through plugMain alone.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/host/plugin_host.h"
+#include "tests/support/frames.h"
+
+namespace {
+
+using testhost::Plugin;
+using Frame = std::vector<uint8_t>;
+
+std::string pathOf(const std::string& name) { return std::string(QOV_PLUGIN_DIR) + "/" + name + ".so"; }
+
+struct Row {
+  const char* name;
+  float value;
+};
+
+struct Published {
+  const char* name;
+  const char* id;
+  uint32_t minor;
+  std::vector<Row> rows;  // the effect rows, before "FX Amount" and the stereo rows
+};
+
+const std::vector<Published>& published() {
+  static const std::vector<Published> kPublished = {
+      {"Qov3DRipple1",
+       "WupD",
+       982,
+       {{"Sine Start", 0.0f}, {"Sine Step", 0.06f}, {"Sine Strength X", 0.38f}, {"Sine Strength Y", 0.67f},
+        {"Step Auto", 0.7f}, {"Source Z Mod", 0.67f}, {"Dest Z Mod", 0.67f}, {"Diff Z Mod", 0.5f},
+        {"Xtra Z Mod", 0.5f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f}, {"Feed Alpha", 1.0f},
+        {"Alpha Mode", 0.0f}}},
+      {"Qov3DRipple2",
+       "WupE",
+       981,
+       {{"Sine Start Y", 0.06f}, {"Vert Step Y", 0.15f}, {"Horiz Step Y", 0.16f}, {"Step Y Auto", 0.26f},
+        {"Sine Strength Y", 0.99f}, {"Source Z Mod", 1.0f}, {"Dest Z Mod", 0.14f}, {"Diff Z Mod", 0.55f},
+        {"Xtra Z Mod", 0.24f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f}, {"Feed Alpha", 1.0f},
+        {"Alpha Mode", 0.0f}}},
+      {"Qov3DRipple3",
+       "WupC",
+       979,
+       {{"Sine Start Y", 0.0f}, {"Vert Step Y", 0.31f}, {"Horiz Step Y", 0.54f}, {"Step Y Auto", 0.7f},
+        {"Sine Strength Y", 0.67f}, {"Source Z Mod", 0.67f}, {"Dest Z Mod", 0.67f}, {"Diff Z Mod", 0.5f},
+        {"Xtra Z Mod", 0.5f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f}, {"Feed Alpha", 1.0f},
+        {"Alpha Mode", 0.0f}}},
+  };
+  return kPublished;
+}
+
+std::vector<Row> allRows(const Published& p) {
+  std::vector<Row> rows = p.rows;
+  for (Row r : {Row{"FX Amount", 1.0f}, Row{"3D Input Type", 0.0f}, Row{"3D Output Type", 0.03f},
+                Row{"CtrX Left Eye", 0.15f}, Row{"CtrX Right Eye", 0.85f}, Row{"Switch Eyes In", 0.0f},
+                Row{"Switch Eyes Out", 0.0f}}) {
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string padded(const std::string& text) {
+  std::string s = text;
+  s.resize(16, '\0');
+  return s;
+}
+
+TEST(RipplePlugins, IdentityParametersAndDefaults) {
+  for (const Published& p : published()) {
+    SCOPED_TRACE(p.name);
+    Plugin plugin(pathOf(p.name));
+    const shell::PlugInfoStruct* info = plugin.info();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), p.id);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded(p.name));
+    EXPECT_EQ(info->apiMajorVersion, 1u);
+    EXPECT_EQ(info->apiMinorVersion, 0u);
+    EXPECT_EQ(info->pluginType, 0u);
+    const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->pluginMajorVersion, 3u);
+    EXPECT_EQ(ext->pluginMinorVersion, p.minor);
+    EXPECT_STREQ(ext->description, "Input waved with ripple-algorithm - variation 3");
+    EXPECT_EQ(std::string(ext->about).rfind(std::string(p.name) + " - Version 3.x - ", 0), 0u) << ext->about;
+
+    const std::vector<Row> rows = allRows(p);
+    ASSERT_EQ(plugin.parameterCount(), 21u);
+    ASSERT_EQ(rows.size(), 21u);
+    for (uint32_t i = 0; i < 21; ++i) {
+      EXPECT_EQ(plugin.parameterName(i), padded(rows[i].name)) << i;
+      EXPECT_EQ(plugin.parameterDefault(i), rows[i].value) << rows[i].name;
+      EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, 10u) << rows[i].name;
+    }
+    const uint32_t caps[22] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), caps[i]) << "capability " << i;
+    EXPECT_EQ(plugin.capability(22), 0u);
+
+    // A new instance holds the defaults.
+    void* inst = plugin.instantiate(8, 4, shell::kBitDepth32);
+    ASSERT_NE(inst, nullptr);
+    for (uint32_t i = 0; i < 21; ++i) EXPECT_EQ(plugin.parameter(inst, i), rows[i].value) << rows[i].name;
+    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+  }
+}
+
+// 16-bit video and empty frames are refused before the effect allocates
+// anything; the sanitizer build reports anything left behind.
+TEST(RipplePlugins, RefuseSixteenBitVideoAndEmptyFrames) {
+  for (const Published& p : published()) {
+    SCOPED_TRACE(p.name);
+    Plugin plugin(pathOf(p.name));
+    EXPECT_EQ(plugin.instantiate(16, 8, shell::kBitDepth16), nullptr);
+    EXPECT_EQ(plugin.instantiate(0, 8, shell::kBitDepth32), nullptr);
+    EXPECT_EQ(plugin.instantiate(16, 0, shell::kBitDepth24), nullptr);
+    EXPECT_EQ(plugin.deInstantiate(nullptr), shell::kFailure);
+    void* inst = plugin.instantiate(1, 1, shell::kBitDepth24);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+  }
+}
+
+// One instance of one deliverable at one frame size.
+struct Session {
+  Plugin plugin;
+  void* inst = nullptr;
+  int w, h, bpp;
+  Session(const std::string& name, int width, int height, int bytes) : plugin(pathOf(name)), w(width), h(height), bpp(bytes) {
+    inst = plugin.instantiate(uint32_t(w), uint32_t(h), bytes == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
+    EXPECT_NE(inst, nullptr);
+  }
+  ~Session() {
+    if (inst != nullptr) plugin.deInstantiate(inst);
+  }
+  void set(const char* name, float value) {
+    const int index = plugin.parameterIndex(name);
+    ASSERT_GE(index, 0) << name;
+    EXPECT_EQ(plugin.setParameter(inst, uint32_t(index), value), 0u);
+  }
+  Frame process(Frame frame) {
+    EXPECT_EQ(plugin.processFrame(inst, frame.data()), 0u);
+    return frame;
+  }
+};
+
+// Bytes 0 and 1 the column, 2 the row, 3 a mark: the frame says where each pixel came from.
+Frame coordinateFrame(int w, int h, int bpp) {
+  Frame f(std::size_t(w) * h * bpp);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &f[(std::size_t(y) * w + x) * bpp];
+      p[0] = uint8_t(x & 0xFF);
+      p[1] = uint8_t(x >> 8);
+      p[2] = uint8_t(y);
+      if (bpp == 4) p[3] = uint8_t(0x40 + y);
+    }
+  }
+  return f;
+}
+
+// The closed form through the whole plug-in: with the depth terms and the wave
+// off, eye 1 is the input moved by "CtrX Left Eye" and eye 2 by "CtrX Right
+// Eye" (one column each way at these widths). The host sees one of them with
+// the Frames output, and "Switch Eyes Out" picks which: below one half it
+// swaps, so eye 2 shows. The first frame feeds into black: (s x 255) >> 8.
+TEST(RipplePlugins, EyeRoutingAndTheInvertedSwitchEyesOut) {
+  struct Case {
+    const char* name;
+    int width;
+  };
+  struct Switch {
+    float value;
+    int shownShift;
+  };
+  for (const Case& c : {Case{"Qov3DRipple1", 385}, Case{"Qov3DRipple2", 384}, Case{"Qov3DRipple3", 240}}) {
+    for (int bpp : {3, 4}) {
+      for (const Switch& sw : {Switch{0.0f, 1}, Switch{0.49f, 1}, Switch{0.5f, -1}, Switch{1.0f, -1}}) {
+        SCOPED_TRACE(::testing::Message() << c.name << " x " << bpp << ", Switch Eyes Out " << sw.value);
+        const int h = 3;
+        Session session(c.name, c.width, h, bpp);
+        for (const char* depth : {"Source Z Mod", "Dest Z Mod", "Diff Z Mod", "Xtra Z Mod"}) session.set(depth, 0.5f);
+        for (const char* strength : {"Sine Strength Y", "Sine Strength X"}) {
+          if (session.plugin.parameterIndex(strength) >= 0) session.set(strength, 0.0f);
+        }
+        session.set("CtrX Left Eye", 0.0f);
+        session.set("CtrX Right Eye", 1.0f);
+        session.set("3D Output Type", 0.0f);
+        session.set("Switch Eyes Out", sw.value);
+        const Frame in = coordinateFrame(c.width, h, bpp);
+        const Frame out = session.process(in);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < c.width; ++x) {
+            const int from = std::clamp(x + sw.shownShift, 0, c.width - 1);
+            for (int k = 0; k < 3; ++k) {
+              const std::size_t at = (std::size_t(y) * c.width + x) * bpp + k;
+              const int expected = (in[(std::size_t(y) * c.width + from) * bpp + k] * 255) >> 8;
+              if (out[at] != expected && ++wrong < 5) {
+                ADD_FAILURE() << "(" << x << ", " << y << ") byte " << k << ": " << int(out[at]) << " instead of "
+                              << expected;
+              }
+            }
+          }
+        }
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
+// The published white example, end to end at the defaults (side-by-side
+// output): 254 in every colour byte from the first frame on.
+TEST(RipplePlugins, WhiteInputShowsAs254AtTheDefaults) {
+  for (const char* name : {"Qov3DRipple1", "Qov3DRipple2", "Qov3DRipple3"}) {
+    for (int bpp : {3, 4}) {
+      SCOPED_TRACE(::testing::Message() << name << " x " << bpp);
+      Session session(name, 31, 9, bpp);
+      for (int frame = 0; frame < 3; ++frame) {
+        const Frame out = session.process(Frame(std::size_t(31) * 9 * bpp, 255));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+          if (bpp == 4 && i % 4 == 3) continue;
+          ASSERT_EQ(out[i], 254) << "frame " << frame << " byte " << i;
+        }
+      }
+    }
+  }
+}
+
+// The same frames at the defaults, then with every effect parameter moved,
+// give the same bytes with one thread and with eight.
+TEST(RipplePlugins, OneAndEightThreadsGiveTheSameBytes) {
+  struct Size {
+    int w, h;
+  };
+  for (const char* name : {"Qov3DRipple1", "Qov3DRipple2", "Qov3DRipple3"}) {
+    for (int bpp : {3, 4}) {
+      for (Size size : {Size{1, 1}, Size{15, 7}, Size{97, 61}}) {
+        SCOPED_TRACE(::testing::Message() << name << " " << size.w << " x " << size.h << " x " << bpp);
+        auto run = [&](int threads) {
+          std::vector<Frame> outputs;
+          testsupport::withThreads(threads, [&] {
+            Session session(name, size.w, size.h, bpp);
+            Frame in(std::size_t(size.w) * size.h * bpp);
+            for (int frame = 0; frame < 6; ++frame) {
+              for (std::size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 29 + frame * 71 + (i >> 5));
+              if (frame == 3) {
+                // Every effect row and the centres away from their defaults.
+                for (uint32_t i = 0; i < 14; ++i) session.plugin.setParameter(session.inst, i, 0.13f + 0.061f * float(i));
+                session.set("FX Amount", 0.6f);
+                session.set("CtrX Left Eye", 0.9f);
+                session.set("3D Output Type", 0.1f);
+              }
+              outputs.push_back(session.process(in));
+            }
+          });
+          return outputs;
+        };
+        const std::vector<Frame> one = run(1), eight = run(8);
+        ASSERT_EQ(one.size(), eight.size());
+        for (std::size_t f = 0; f < one.size(); ++f) EXPECT_TRUE(one[f] == eight[f]) << "frame " << f;
+      }
+    }
+  }
+}
+
+}  // namespace
