@@ -49,4 +49,29 @@ MapEntry mapEntryAt(const Formula& formula, int32_t row, int32_t column) {
           fixedShade(e1.shade), fixedShade(e2.shade)};
 }
 
+// Hands visit the formula of map n: 0 the current map, 1 to 4 the targets.
+template <template <int> class Formula, class Geometry, class Visit>
+auto withFormula(int mapNumber, const Geometry& g, const Visit& visit) {
+  switch (mapNumber) {
+    case 1: return visit(Formula<1>{g});
+    case 2: return visit(Formula<2>{g});
+    case 3: return visit(Formula<3>{g});
+    case 4: return visit(Formula<4>{g});
+    default: return visit(Formula<kCurrentMap>{g});
+  }
+}
+
+// The requested fields of map n on a grid of columns x rows; other map
+// numbers build nothing.
+template <template <int> class Formula, class Geometry>
+void buildFields(MapEntry* map, int mapNumber, int32_t columns, int32_t rows, const Geometry& g, unsigned fields) {
+  if (mapNumber < 0 || mapNumber > kTargetCount) return;
+  withFormula<Formula>(mapNumber, g, [&](const auto& f) { buildMapFields(map, columns, rows, f, fields); });
+}
+
+template <template <int> class Formula, class Geometry>
+MapEntry entryOf(int mapNumber, const Geometry& g, int32_t row, int32_t column) {
+  return withFormula<Formula>(mapNumber, g, [&](const auto& f) { return mapEntryAt(f, row, column); });
+}
+
 }  // namespace morph

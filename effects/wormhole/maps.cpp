@@ -165,41 +165,23 @@ struct QuarterFormula {
   }
 };
 
-template <template <int> class Formula, class Geometry, class Visit>
-auto withFormula(int mapNumber, const Geometry& g, const Visit& visit) {
-  switch (mapNumber) {
-    case 1: return visit(Formula<1>{g});
-    case 2: return visit(Formula<2>{g});
-    case 3: return visit(Formula<3>{g});
-    case 4: return visit(Formula<4>{g});
-    default: return visit(Formula<kCurrentMap>{g});
-  }
-}
-
 }  // namespace
 
 void buildTwisterFields(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields) {
-  if (mapNumber < 0 || mapNumber > morph::kTargetCount) return;
-  withFormula<FullFormula>(mapNumber, fullGeometry(inputs), [&](const auto& formula) {
-    morph::buildMapFields(map, inputs.width, inputs.height, formula, fields);
-  });
+  morph::buildFields<FullFormula>(map, mapNumber, inputs.width, inputs.height, fullGeometry(inputs), fields);
 }
 
 void buildTwisterFields4K(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields) {
-  if (mapNumber < 0 || mapNumber > morph::kTargetCount) return;
-  withFormula<QuarterFormula>(mapNumber, quarterGeometry(inputs), [&](const auto& formula) {
-    morph::buildMapFields(map, inputs.width / 4, inputs.height / 4, formula, fields);
-  });
+  morph::buildFields<QuarterFormula>(map, mapNumber, inputs.width / 4, inputs.height / 4, quarterGeometry(inputs),
+                                     fields);
 }
 
 MapEntry twisterEntry(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
-  return withFormula<FullFormula>(mapNumber, fullGeometry(inputs),
-                                  [&](const auto& formula) { return morph::mapEntryAt(formula, row, column); });
+  return morph::entryOf<FullFormula>(mapNumber, fullGeometry(inputs), row, column);
 }
 
 MapEntry twisterEntry4K(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
-  return withFormula<QuarterFormula>(mapNumber, quarterGeometry(inputs),
-                                     [&](const auto& formula) { return morph::mapEntryAt(formula, row, column); });
+  return morph::entryOf<QuarterFormula>(mapNumber, quarterGeometry(inputs), row, column);
 }
 
 int makeTwisterMap(morph::MorphState& state, const MapInputs& inputs, int32_t n) {
