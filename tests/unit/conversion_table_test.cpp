@@ -13,6 +13,7 @@
 #include "stereo/glasses/glasses.h"
 #include "stereo/layouts.h"
 #include "stereo/steps.h"
+#include "tests/support/unit_deliverable.h"
 #include "stereo/table.h"
 #include "tests/support/frames.h"
 
@@ -26,15 +27,8 @@ int passEyes(shell::PlugObj& obj) {
   return stereo::convertEyesToOutput(obj, obj.fMulti);
 }
 
-constexpr shell::Identity kIdentity{.uniqueId = shell::fourCC("QUnt"),
-                                    .name = "Qov3DUnitTest",
-                                    .minorVersion = 1,
-                                    .description = "unit test",
-                                    .about = "unit test",
-                                    .parameterCount = 6};
-constexpr shell::StereoDefaults kStereo{.hasFxAmount = false, .outputType = 0, .ctrXLeftEye = 0, .ctrXRightEye = 1};
-constexpr auto kParameters = shell::closeWithStereoRows<kStereo>(std::array<shell::ParamDef, 0>{});
-constexpr shell::Deliverable kDeliverable{kIdentity, kParameters, {.processFrameMulti = passEyes}};
+constexpr shell::Deliverable kDeliverable{testsupport::kUnitIdentity, testsupport::kUnitParameters,
+                                          {.processFrameMulti = passEyes}};
 
 struct Instance {
   shell::PlugObj* obj;

@@ -10,6 +10,7 @@
 #include "shell/frame_records.h"
 #include "shell/lifecycle.h"
 #include "stereo/steps.h"
+#include "tests/support/unit_deliverable.h"
 
 namespace {
 
@@ -22,16 +23,9 @@ int countingEffect(shell::PlugObj& obj) {
   return stereo::convertEyesToOutput(obj, obj.fMulti);
 }
 
-constexpr shell::Identity kIdentity{.uniqueId = shell::fourCC("QUnt"),
-                                    .name = "Qov3DUnitTest",
-                                    .minorVersion = 1,
-                                    .description = "unit test",
-                                    .about = "unit test",
-                                    .parameterCount = 6};
-constexpr shell::StereoDefaults kStereo{.hasFxAmount = false, .outputType = 0, .ctrXLeftEye = 0, .ctrXRightEye = 1};
-constexpr auto kParameters = shell::closeWithStereoRows<kStereo>(std::array<shell::ParamDef, 0>{});
-constexpr shell::Deliverable kDeliverable{kIdentity, kParameters, {.processFrameMulti = countingEffect}};
-constexpr shell::StereoIndices kIdx = shell::stereoIndices(6);
+constexpr shell::Deliverable kDeliverable{testsupport::kUnitIdentity, testsupport::kUnitParameters,
+                                          {.processFrameMulti = countingEffect}};
+constexpr shell::StereoIndices kIdx = testsupport::kUnitStereoIndices;
 constexpr int W = 6, H = 4;
 
 struct Instance {
