@@ -30,6 +30,13 @@ struct Deliverable {
   EffectHooks hooks;
 };
 
+// Every parameter slot of the instance to [0, 1], in place.
+inline void clampParameters(PlugObj& obj) {
+  for (std::size_t i = 0; i < obj.deliverable->parameters.size(); ++i) {
+    obj.paramSlots[i].value = clampParameter(obj.paramSlots[i].value);
+  }
+}
+
 consteval bool validDeliverable(const Deliverable& d) {
   return validIdentity(d.identity) && d.parameters.size() == d.identity.parameterCount &&
          d.parameters.size() <= kMaxParameters &&

@@ -78,11 +78,6 @@ void handBack(const PlugObj& obj, void* hostFrame) {
 
 }  // namespace
 
-void clampParameters(PlugObj& obj) {
-  const std::size_t count = obj.deliverable->parameters.size();
-  for (std::size_t i = 0; i < count; ++i) obj.paramSlots[i].value = clampParameter(obj.paramSlots[i].value);
-}
-
 PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& video) {
   auto* obj = new (std::nothrow) PlugObj{};
   if (obj == nullptr) return nullptr;
@@ -189,22 +184,20 @@ uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames) {
 }
 
 uint32_t processFrameAgain(PlugObj& obj, void* input) {
-  if (obj.deliverable->hooks.processFrameMultiWithSet == nullptr) {
-    return obj.deliverable->hooks.processFrameMulti(obj) == 0 ? 0u : kFailure;
-  }
-  // A frame set from the host is read only when it is this instance's own,
-  // loaded with this instance's frame size.
-  auto* set = static_cast<stereo::MultiFrameSet*>(input);
-  if (set != nullptr) {
-    if (set != obj.fMulti) return kFailure;
-    const stereo::MultiFrame* in = set->inCount > 0 ? set->inFrames[0] : nullptr;
+  stereo::MultiFrameSet* frames = obj.fMulti;
+  if (obj.deliverable->hooks.processFrameMultiWithSet != nullptr) {
+    // A frame set from the host is read only when it is this instance's own,
+    // loaded with this instance's frame size.
+    frames = static_cast<stereo::MultiFrameSet*>(input);
+    if (frames != nullptr && frames != obj.fMulti) return kFailure;
+    const stereo::MultiFrame* in = frames != nullptr && frames->inCount > 0 ? frames->inFrames[0] : nullptr;
     if (in != nullptr && in->pEye1_FrameData != nullptr &&
         (in->bytesPerPixel != bytesPerPixel(obj) || in->eye1Width != obj.frameWidth ||
          in->eye1Height != obj.frameHeight)) {
       return kFailure;
     }
   }
-  return obj.deliverable->hooks.processFrameMultiWithSet(obj, set) == 0 ? 0u : kFailure;
+  return runPerFrameRoutine(obj, frames) == 0 ? 0u : kFailure;
 }
 
 }  // namespace shell

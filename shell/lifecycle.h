@@ -18,7 +18,4 @@ uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames);
 // Function code 16: the per-frame routine once more, outside the wrappers.
 uint32_t processFrameAgain(PlugObj& obj, void* input);
 
-// Every slot to [0, 1], in place.
-void clampParameters(PlugObj& obj);
-
 }  // namespace shell

@@ -50,9 +50,9 @@ bool switchEyesOut(const shell::PlugObj& obj, float value) {
 }  // namespace
 
 int convertInputToEyes(shell::PlugObj& obj, MultiFrameSet* frames) {
-  const std::size_t count = obj.deliverable->parameters.size();
-  for (std::size_t i = 0; i < count; ++i) obj.paramSlots[i].value = shell::clampParameter(obj.paramSlots[i].value);
-  const shell::StereoIndices stereo = shell::stereoIndices(static_cast<uint32_t>(count));
+  shell::clampParameters(obj);
+  const shell::StereoIndices stereo =
+      shell::stereoIndices(static_cast<uint32_t>(obj.deliverable->parameters.size()));
   obj.inputLayoutIndex = layoutIndex(obj.param(stereo.inputType), kConversionRows);
   obj.outputLayoutIndex = layoutIndex(obj.param(stereo.outputType), kConversionColumns);
 
