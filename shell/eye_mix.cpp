@@ -23,13 +23,6 @@ void compositeFrames(uint8_t* destination, const uint8_t* sourceA, const uint8_t
 
 namespace {
 
-// round(x / 255) for x = keep * A + weight * B + 127 <= 65152, exactly, in a
-// form that vectorises: (x + 1 + (x >> 8)) >> 8 equals x / 255 below 65536.
-inline uint8_t mixByte(uint32_t a, uint32_t b, uint32_t keep, uint32_t weight) {
-  const uint32_t x = keep * a + weight * b + 127u;
-  return static_cast<uint8_t>((x + 1u + (x >> 8)) >> 8);
-}
-
 template <int Bytes>
 void mixRow(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, uint32_t keep, uint32_t weight) {
   if (Bytes == 4 && weight == 255 && d != a) {

@@ -17,6 +17,14 @@ void compositeFrames(uint8_t* destination, const uint8_t* sourceA, const uint8_t
                      int32_t width, int32_t height, int32_t bytesPerPixel, int32_t amount,
                      platform::AlphaType type);
 
+// round(x / 255) for x = keep x A + weight x B + 127 with keep + weight = 255,
+// exactly and in a form that vectorises: (x + 1 + (x >> 8)) >> 8 equals
+// x / 255 for every x below 65536.
+inline uint8_t mixByte(uint32_t a, uint32_t b, uint32_t keep, uint32_t weight) {
+  const uint32_t x = keep * a + weight * b + 127u;
+  return static_cast<uint8_t>((x + 1u + (x >> 8)) >> 8);
+}
+
 // trunc(255 x "FX Amount") of a clamped value, the product in single precision.
 constexpr int32_t fxAmountWeight(float fxAmount) { return static_cast<int32_t>(255.0f * fxAmount); }
 
