@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/buffer.h"
 #include "platform/parallel.h"
 
 namespace shell {
@@ -14,7 +15,8 @@ std::size_t frameBytes(int32_t width, int32_t height, int32_t bytesPerPixel) {
   return static_cast<std::size_t>(int64_t{width} * height * bytesPerPixel);
 }
 
-uint8_t* takeBuffer(std::size_t bytes) { return static_cast<uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1)); }
+// Owned by the record from here on and released with free().
+uint8_t* takeBuffer(std::size_t bytes) { return platform::allocateZeroed<uint8_t>(static_cast<int64_t>(bytes)).release(); }
 
 void releaseEyeBuffers(stereo::MultiFrame& record) {
   if (record.pEye2_FrameData != record.pEye1_FrameData) std::free(record.pEye2_FrameData);

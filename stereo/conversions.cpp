@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
+#include "platform/buffer.h"
 #include "platform/message.h"
 #include "stereo/glasses/glasses.h"
 #include "stereo/layouts.h"
@@ -302,27 +302,17 @@ LayoutRoutine splitterFor(const ConversionPlan& plan, const ConversionParams& re
 class TemporaryFrames {
  public:
   TemporaryFrames(const MultiFrame& destination, int32_t bytesPerPixel) {
-    record_ = kEmptyMultiFrame;
-    record_.format = Frames;
-    record_.bytesPerPixel = bytesPerPixel;
     const int32_t w = destination.eye1Width, h = destination.eye1Height;
-    record_.eye1Width = record_.eye2Width = w;
-    record_.eye1Height = record_.eye2Height = h;
-    const int64_t pixels = w > 0 && h > 0 ? int64_t{w} * h : 0;
-    const std::size_t bytes = static_cast<std::size_t>(std::max<int64_t>(1, pixels * std::max(bytesPerPixel, 1)));
-    record_.pEye1_FrameData = static_cast<uint8_t*>(std::calloc(bytes, 1));
-    record_.pEye2_FrameData = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    const int64_t bytes = (w > 0 && h > 0 ? int64_t{w} * h : 0) * std::max(bytesPerPixel, 0);
+    eye1_ = platform::allocateZeroed<uint8_t>(bytes);
+    eye2_ = platform::allocateZeroed<uint8_t>(bytes);
+    record_ = {Frames, bytesPerPixel, eye1_.get(), w, h, eye2_.get(), w, h};
   }
-  ~TemporaryFrames() {
-    std::free(record_.pEye1_FrameData);
-    std::free(record_.pEye2_FrameData);
-  }
-  TemporaryFrames(const TemporaryFrames&) = delete;
-  TemporaryFrames& operator=(const TemporaryFrames&) = delete;
-  bool ok() const { return record_.pEye1_FrameData != nullptr && record_.pEye2_FrameData != nullptr; }
+  bool ok() const { return eye1_ != nullptr && eye2_ != nullptr; }
   MultiFrame* record() { return &record_; }
 
  private:
+  platform::Buffer<uint8_t> eye1_, eye2_;
   MultiFrame record_;
 };
 
