@@ -17,16 +17,9 @@ struct EyeBuffers {
   uint8_t* out2;
 };
 
-// The plug-ins' path: one pass per row reads and writes each pixel once,
-// with source rows and columns taken from tables rebuilt only when the
-// frame size or depth parameters change. Leaves the work images and warp
-// maps alone.
+// One pass per row reads and writes each pixel once, with source rows and
+// columns taken from tables rebuilt only when the depth parameters, the
+// amplitudes or the centres change; no warp map or work image is ever made.
 void runEffect(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel, const EyeBuffers& eyes);
-
-// The same frame step by step: both warp maps, remapWithFeed into the work
-// images, the feedback composite and the mix, each over the whole frame.
-// Gives the same bytes and wave phase; tests hold the fast path against it.
-void runEffectStraight(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel,
-                       const EyeBuffers& eyes);
 
 }  // namespace sinewarp

@@ -1,7 +1,8 @@
 // The plug-ins' frame pass. Remap, feedback update and mix all read and write
 // pixel (x, y) of the same images, so one pass does all three; the source row
 // and column of a pixel come from tables instead of three square roots per
-// pixel, and the byte arithmetic runs eight bytes at a time.
+// pixel, and the byte arithmetic runs over whole tile rows in forms that
+// vectorise.
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@ namespace {
 // source row (as the byte offset of its first pixel) or column the remap
 // would take from that map value.
 
+template <Variant V>
 void buildRowSources(const WaveSettings& s, const SinCosEntry* table, int64_t* rowSources) {
   const int32_t h = s.height, halfH = h >> 1;
   platform::parallelFor(0, h, [&](int64_t row) {
@@ -32,57 +34,44 @@ void buildRowSources(const WaveSettings& s, const SinCosEntry* table, int64_t* r
     for (int32_t o = lo; o <= hi; ++o) {
       const int32_t sy = wrapInto(int64_t{y} + o, h);
       const float ys = static_cast<float>(sy - halfH) * s.zs;
-      const float my = s.variant == Variant::TwoAxis ? twoAxisMapY(sy, ys, yr, yr2, s.zf)
-                                                     : diagonalMapY(sy, ys, yr, yr2, s.zf);
-      out[o - lo] = int64_t{sourceRow(my, h)} * s.width * s.bytesPerPixel;
+      out[o - lo] = int64_t{sourceRow(mapY<V>(sy, ys, yr, yr2, s.zf), h)} * s.width * s.bytesPerPixel;
     }
   });
 }
 
+// One table per wave offset 0 .. 2 ax; the members whose columns do not move
+// have ax = 0 and so one table.
+template <Variant V>
 void buildColumnSources(const WaveSettings& s, int32_t* columns1, int32_t* columns2) {
   const int32_t w = s.width, halfW = w >> 1;
-  const int32_t span = s.variant == Variant::TwoAxis ? 2 * s.amplitudeX + 1 : 1;
-  platform::parallelFor(0, span, [&](int64_t offset) {
+  platform::parallelFor(0, 2 * int64_t{s.amplitudeX} + 1, [&](int64_t offset) {
     int32_t* out1 = columns1 + offset * w;
     int32_t* out2 = columns2 + offset * w;
     for (int32_t x = 0; x < w; ++x) {
-      if (s.variant == Variant::TwoAxis) {
-        const int32_t sx = wrapInto(int64_t{x} + offset, w);
-        const float xs = static_cast<float>(sx - halfW) * s.zs;
-        out1[x] = sourceColumn(twoAxisMapX(x, xs, s.centre1, s.zf), w);
-        out2[x] = sourceColumn(twoAxisMapX(x, xs, s.centre2, s.zf), w);
-      } else {
-        const float xs = static_cast<float>(x - halfW) * s.zs;
-        out1[x] = sourceColumn(diagonalMapX(x, xs, s.centre1, s.zf), w);
-        out2[x] = sourceColumn(diagonalMapX(x, xs, s.centre2, s.zf), w);
-      }
+      const float xs = static_cast<float>(wrapInto(x + offset, w) - halfW) * s.zs;
+      out1[x] = sourceColumn(mapX<V>(x, xs, s.centre1, s.zf), w);
+      out2[x] = sourceColumn(mapX<V>(x, xs, s.centre2, s.zf), w);
     }
   });
 }
 
-using Key = std::array<uint32_t, 8>;
+uint32_t bitsOf(float v) { return std::bit_cast<uint32_t>(v); }
 
-Key rowKey(const WaveSettings& s) {
-  const int32_t envelopeStep = s.variant == Variant::Envelope ? s.rowStep : 0;
-  return {static_cast<uint32_t>(s.variant), static_cast<uint32_t>(s.height), static_cast<uint32_t>(s.amplitudeY),
-          static_cast<uint32_t>(envelopeStep), std::bit_cast<uint32_t>(s.zs), std::bit_cast<uint32_t>(s.zd),
-          std::bit_cast<uint32_t>(s.zf), static_cast<uint32_t>(s.bytesPerPixel)};
+RowKey rowKey(const WaveSettings& s) {
+  return {s.amplitudeY, s.variant == Variant::Envelope ? s.rowStep : 0, s.bytesPerPixel,
+          bitsOf(s.zs), bitsOf(s.zd), bitsOf(s.zf)};
 }
 
-Key columnKey(const WaveSettings& s) {
-  const int32_t amplitudeX = s.variant == Variant::TwoAxis ? s.amplitudeX : 0;
-  return {static_cast<uint32_t>(s.variant), static_cast<uint32_t>(s.width), static_cast<uint32_t>(amplitudeX),
-          std::bit_cast<uint32_t>(s.zs), std::bit_cast<uint32_t>(s.zf), std::bit_cast<uint32_t>(s.centre1),
-          std::bit_cast<uint32_t>(s.centre2), 0};
+ColumnKey columnKey(const WaveSettings& s) {
+  return {s.amplitudeX, bitsOf(s.zs), bitsOf(s.zf), bitsOf(s.centre1), bitsOf(s.centre2)};
 }
 
 // Rebuilds a table only when its inputs changed since it was last built.
-template <class Build>
-void refresh(uint32_t (&stored)[8], bool& valid, const Key& key, const Build& build) {
-  if (valid && std::memcmp(stored, key.data(), sizeof stored) == 0) return;
+template <class Key, class Build>
+void refresh(std::optional<Key>& stored, const Key& key, const Build& build) {
+  if (stored == key) return;
   build();
-  std::memcpy(stored, key.data(), sizeof stored);
-  valid = true;
+  stored = key;
 }
 
 // The feedback update composites the work image with itself at one constant
@@ -161,20 +150,19 @@ void feedBytes(uint8_t* __restrict feedback, const uint8_t* __restrict source, c
   for (; j < n; ++j) feedback[j] = feedByte(feedback[j], source[j], feed[j]);
 }
 
-// The "FX Amount" mix: round((keep x unprocessed + weight x effected) / 255),
-// keep + weight = 255. x / 255 is (x + 1 + (x >> 8)) >> 8 for every x below 65535.
-inline uint32_t divide255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
-inline U16x8 divide255(U16x8 x) { return (x + 1 + (x >> 8)) >> 8; }
-static_assert(255 * 255 + 127 < 65535);
-
+// The "FX Amount" mix, shell::mixByte with the lanes' keep and weight. The
+// bulk runs it eight bytes at a time in 16-bit lanes, which keep + weight =
+// 255 allows; a plain loop over mixByte vectorises only in 32-bit lanes and
+// costs the frame about a tenth more.
 void mixBytes(uint8_t* __restrict out, const uint8_t* __restrict unprocessed, const uint8_t* __restrict effected,
               const Lanes& lanes, int64_t n) {
+  static_assert(255 * 255 + 127 + 1 + ((255 * 255 + 127) >> 8) < 65536);
   int64_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    const U16x8 mixed = load8(lanes.keep + j) * load8(unprocessed + j) + load8(lanes.weight + j) * load8(effected + j);
-    store8(out + j, divide255(mixed + 127));
+    const U16x8 x = load8(lanes.keep + j) * load8(unprocessed + j) + load8(lanes.weight + j) * load8(effected + j) + 127;
+    store8(out + j, (x + 1 + (x >> 8)) >> 8);
   }
-  for (; j < n; ++j) out[j] = static_cast<uint8_t>(divide255(lanes.keep[j] * unprocessed[j] + lanes.weight[j] * effected[j] + 127u));
+  for (; j < n; ++j) out[j] = shell::mixByte(unprocessed[j], effected[j], lanes.keep[j], lanes.weight[j]);
 }
 
 struct Pass {
@@ -192,30 +180,15 @@ struct Pass {
   Lanes lanes;
 };
 
-// Feed and mix in one go where the feedback update gives the work image back.
-void feedAndMixBytes(uint8_t* __restrict feedback, uint8_t* __restrict out, const uint8_t* __restrict source,
-                     const uint8_t* __restrict unprocessed, const Lanes& lanes, int64_t n) {
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const U16x8 q = load8(feedback + j), s = load8(source + j), f = load8(lanes.feed + j);
-    const U16x8 work = (q * (256 - f) + s * f) >> 8;
-    store8(feedback + j, work);
-    store8(out + j, divide255(load8(lanes.keep + j) * load8(unprocessed + j) + load8(lanes.weight + j) * work + 127));
-  }
-  for (; j < n; ++j) {
-    feedback[j] = feedByte(feedback[j], source[j], lanes.feed[j]);
-    out[j] = static_cast<uint8_t>(divide255(lanes.keep[j] * unprocessed[j] + lanes.weight[j] * feedback[j] + 127u));
-  }
-}
-
 // One eye's tile row, its source pixels already gathered.
 template <int Bpp>
 void finishRow(const Pass& p, const uint8_t* gathered, uint8_t* feedback, const uint8_t* in, uint8_t* out, int64_t n) {
-  if (!p.foldChanges) return feedAndMixBytes(feedback, out, gathered, in, p.lanes, n * Bpp);
   feedBytes(feedback, gathered, p.lanes.feed, n * Bpp);
-  for (int64_t i = 0; i < n * Bpp; i += Bpp) {
-    // The composite leaves the work image's alpha byte as it is.
-    for (int k = 0; k < 3; ++k) feedback[i + k] = p.fold[feedback[i + k]];
+  if (p.foldChanges) {
+    for (int64_t i = 0; i < n * Bpp; i += Bpp) {
+      // The composite leaves the work image's alpha byte as it is.
+      for (int k = 0; k < 3; ++k) feedback[i + k] = p.fold[feedback[i + k]];
+    }
   }
   mixBytes(out, in, feedback, p.lanes, n * Bpp);
 }
@@ -299,32 +272,31 @@ void fusedTiles(const Pass& p) {
   });
 }
 
-template <int Bpp>
-void fusedPass(const Pass& p) {
-  if (p.s.variant == Variant::TwoAxis) return fusedTiles<Bpp, true>(p);
-  fusedTiles<Bpp, false>(p);
-}
-
 }  // namespace
 
 void runEffect(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel, const EyeBuffers& eyes) {
   const WaveSettings s = frameSettings(state.variant, values, state.width, state.height, bytesPerPixel, state.wavePhase);
   if ((bytesPerPixel != 3 && bytesPerPixel != 4) || s.width <= 0 || s.height <= 0) return;
 
-  GeometryCache& cache = state.cache;
-  refresh(cache.rowKey, cache.rowValid, rowKey(s), [&] { buildRowSources(s, state.sinCosTable, cache.rowSources); });
-  refresh(cache.columnKey, cache.columnValid, columnKey(s),
-          [&] { buildColumnSources(s, cache.columnSources1, cache.columnSources2); });
-
   const std::array<uint8_t, 256> fold = feedbackFold(bytesPerPixel, s.feedbackAmount);
   bool foldChanges = false;
   for (int i = 0; i < 256; ++i) foldChanges = foldChanges || fold[static_cast<size_t>(i)] != i;
   // Byte 3 of 4-byte pixels: copied from the source (alphaMode 0), fed (1) or 255.
   const uint8_t alphaOr = bytesPerPixel == 4 && s.alphaMode != 0 && s.alphaMode != 1 ? 255 : 0;
-  const Pass p{s, state.sinCosTable, cache.rowSources, cache.columnSources1, cache.columnSources2, eyes,
-               state.feedbackEye1, state.feedbackEye2, fold, foldChanges, alphaOr, makeLanes(s)};
-  if (bytesPerPixel == 3) return fusedPass<3>(p);
-  fusedPass<4>(p);
+
+  withVariant(state.variant, [&](auto variant) {
+    constexpr Variant V = decltype(variant)::value;
+    GeometryCache& cache = state.cache;
+    refresh(cache.rowKey, rowKey(s), [&] { buildRowSources<V>(s, state.sinCosTable.get(), cache.rowSources.get()); });
+    refresh(cache.columnKey, columnKey(s),
+            [&] { buildColumnSources<V>(s, cache.columnSources1.get(), cache.columnSources2.get()); });
+    const Pass p{s, state.sinCosTable.get(), cache.rowSources.get(), cache.columnSources1.get(),
+                 cache.columnSources2.get(), eyes, state.feedbackEye1.get(), state.feedbackEye2.get(),
+                 fold, foldChanges, alphaOr, makeLanes(s)};
+    constexpr bool kTwoAxis = V == Variant::TwoAxis;
+    if (bytesPerPixel == 3) return fusedTiles<3, kTwoAxis>(p);
+    fusedTiles<4, kTwoAxis>(p);
+  });
 }
 
 }  // namespace sinewarp

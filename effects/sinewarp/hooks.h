@@ -6,18 +6,16 @@
 
 namespace sinewarp {
 
-// The per-frame routines: the input conversion, the effect on both eyes, the
-// output conversion.
-int processTwoAxisFrame(shell::PlugObj& obj);   // Qov3DRipple1
-int processDiagonalFrame(shell::PlugObj& obj);  // Qov3DRipple2
-int processEnvelopeFrame(shell::PlugObj& obj);  // Qov3DRipple3
+// The per-frame routine of all three: the input conversion, the effect on
+// both eyes (the state knows its variant), the output conversion.
+int processFrame(shell::PlugObj& obj);
 
 template <Variant V>
-consteval shell::EffectHooks hooksFor(int (*processFrameMulti)(shell::PlugObj&)) {
+consteval shell::EffectHooks hooksFor() {
   return {.setupBeforeSlots = setupImages,
           .setupAfterReady = setupTables<V>,
           .teardown = teardown,
-          .processFrameMulti = processFrameMulti};
+          .processFrameMulti = processFrame};
 }
 
 }  // namespace sinewarp

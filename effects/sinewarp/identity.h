@@ -97,11 +97,11 @@ static_assert(shell::stereoIndices(param::kCount).fxAmount == param::kFxAmount &
               shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
 
 inline constexpr shell::Deliverable kRipple1{kRipple1Identity, kRipple1Parameters,
-                                             hooksFor<Variant::TwoAxis>(processTwoAxisFrame)};
+                                             hooksFor<Variant::TwoAxis>()};
 inline constexpr shell::Deliverable kRipple2{kRipple2Identity, kRipple2Parameters,
-                                             hooksFor<Variant::Diagonal>(processDiagonalFrame)};
+                                             hooksFor<Variant::Diagonal>()};
 inline constexpr shell::Deliverable kRipple3{kRipple3Identity, kRipple3Parameters,
-                                             hooksFor<Variant::Envelope>(processEnvelopeFrame)};
-// Checked with validDeliverable where the per-frame routines are defined (ripple.cpp).
+                                             hooksFor<Variant::Envelope>()};
+// Checked with validDeliverable where the per-frame routine is defined (ripple.cpp).
 
 }  // namespace sinewarp

@@ -6,7 +6,6 @@
 #include "stereo/steps.h"
 
 namespace sinewarp {
-namespace {
 
 int processFrame(shell::PlugObj& obj) {
   if (stereo::convertInputToEyes(obj, obj.fMulti) != 0) return -1;
@@ -19,15 +18,8 @@ int processFrame(shell::PlugObj& obj) {
   return stereo::convertEyesToOutput(obj, obj.fMulti);
 }
 
-}  // namespace
-
-// The state knows its variant; the three names keep one routine per deliverable.
-int processTwoAxisFrame(shell::PlugObj& obj) { return processFrame(obj); }
-int processDiagonalFrame(shell::PlugObj& obj) { return processFrame(obj); }
-int processEnvelopeFrame(shell::PlugObj& obj) { return processFrame(obj); }
-
-// Here, after their definitions, the routines' addresses are constants even
-// where the sanitizer keeps null-pointer checks.
+// Here, after its definition, the routine's address is a constant even where
+// the sanitizer keeps null-pointer checks.
 static_assert(shell::validDeliverable(kRipple1) && shell::validDeliverable(kRipple2) &&
               shell::validDeliverable(kRipple3));
 

@@ -1,8 +1,8 @@
 #pragma once
 // The sine-wave warp shared by Qov3DRipple1, Qov3DRipple2 and Qov3DRipple3:
 // the fixed-point sine table, the per-frame settings taken from the
-// parameters, the warp maps and the remap that feeds the warped eye into the
-// persistent feedback image.
+// parameters, and the formulas of a warp map point and of the remap that
+// feeds the warped eye into the persistent feedback image.
 //
 // The three differ only in how a pixel's wave is found:
 //   Diagonal (Ripple2): the phase runs along the row and down the rows; rows move.
@@ -14,10 +14,28 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <type_traits>
 
 namespace sinewarp {
 
 enum class Variant { TwoAxis, Diagonal, Envelope };
+
+// Calls fn(VariantTag<V>{}) with the variant as a type, so that its formulas
+// are chosen once per frame and not per pixel.
+template <Variant V>
+using VariantTag = std::integral_constant<Variant, V>;
+
+template <class Fn>
+void withVariant(Variant v, Fn&& fn) {
+  switch (v) {
+    case Variant::TwoAxis:
+      return fn(VariantTag<Variant::TwoAxis>{});
+    case Variant::Diagonal:
+      return fn(VariantTag<Variant::Diagonal>{});
+    case Variant::Envelope:
+      return fn(VariantTag<Variant::Envelope>{});
+  }
+}
 
 // 16.16 fixed-point sine and cosine of 2 pi i / 65536, truncated.
 struct SinCosEntry {
@@ -26,12 +44,6 @@ struct SinCosEntry {
 };
 inline constexpr int32_t kSinCosEntries = 65536;
 inline constexpr uint32_t kPhaseMask = 0xFFFF;
-
-// Source position of one output pixel, in eye-image pixels.
-struct WarpPoint {
-  float x;
-  float y;
-};
 
 struct Feeds {
   int32_t blue;
@@ -78,7 +90,7 @@ struct WaveSettings {
   int32_t startPhase;   // phase of pixel (0, 0), wave phase included
   int32_t rowStep;      // Diagonal, TwoAxis: phase step per row; Envelope: envelope step per row
   int32_t columnStep;   // phase step per column
-  int32_t amplitudeX;   // TwoAxis only
+  int32_t amplitudeX;   // TwoAxis; 0 for the others, whose columns do not move
   int32_t amplitudeY;   // Envelope: the envelope's peak
   float centre1;        // absolute centre column of eye 1 ("CtrX Left Eye")
   float centre2;        // ... of eye 2 ("CtrX Right Eye")
@@ -138,27 +150,35 @@ inline float rootAdded(int32_t whole, float sumOfSquares) {
   return static_cast<float>(static_cast<double>(whole) + std::sqrt(static_cast<double>(sumOfSquares)));
 }
 
-// Diagonal and Envelope: A = c + X; D = (X - A) x zf; x + sqrt((A A + X X) + D D).
-inline float diagonalMapX(int32_t x, float X, float centre, float zf) {
+// A map point's x from the output column x, X = (sx - W2) zs at the waved
+// column sx (x itself for the members whose columns do not move) and the
+// eye's centre c.
+//   Diagonal, Envelope: A = c + X; D = (X - A) zf; x + sqrt((A A + X X) + D D).
+//   TwoAxis:            x + sqrt(((c zf)^2 + (c + X)^2) + X^2), with the unwaved x.
+template <Variant V>
+inline float mapX(int32_t x, float X, float centre, float zf) {
   const float a = centre + X;
-  const float d = (X - a) * zf;
-  return rootAdded(x, (a * a + X * X) + d * d);
+  if constexpr (V == Variant::TwoAxis) {
+    const float cz = centre * zf;
+    return rootAdded(x, (cz * cz + a * a) + X * X);
+  } else {
+    const float d = (X - a) * zf;
+    return rootAdded(x, (a * a + X * X) + d * d);
+  }
 }
-// E = (Ys - Yr) x zf; sy + sqrt((Ys Ys + Yr2) + E E).
-inline float diagonalMapY(int32_t sy, float Ys, float Yr, float Yr2, float zf) {
+
+// A map point's y from the waved row sy, Ys = (sy - H2) zs, Yr = (y - H2) zd
+// and Yr2 = Yr Yr; with E = (Ys - Yr) zf:
+//   Diagonal, Envelope: sy + sqrt((Ys Ys + Yr2) + E E).
+//   TwoAxis:            sy + sqrt((E E + Ys Ys) + Yr2).
+template <Variant V>
+inline float mapY(int32_t sy, float Ys, float Yr, float Yr2, float zf) {
   const float e = (Ys - Yr) * zf;
-  return rootAdded(sy, (Ys * Ys + Yr2) + e * e);
-}
-// TwoAxis: x + sqrt(((c zf)^2 + (c + X)^2) + X^2). Note the column is x, not the waved one.
-inline float twoAxisMapX(int32_t x, float X, float centre, float zf) {
-  const float cz = centre * zf;
-  const float a = centre + X;
-  return rootAdded(x, (cz * cz + a * a) + X * X);
-}
-// sy + sqrt((((Ys - Yr) zf)^2 + Ys^2) + Yr^2).
-inline float twoAxisMapY(int32_t sy, float Ys, float Yr, float Yr2, float zf) {
-  const float e = (Ys - Yr) * zf;
-  return rootAdded(sy, (e * e + Ys * Ys) + Yr2);
+  if constexpr (V == Variant::TwoAxis) {
+    return rootAdded(sy, (e * e + Ys * Ys) + Yr2);
+  } else {
+    return rootAdded(sy, (Ys * Ys + Yr2) + e * e);
+  }
 }
 
 // trunc toward zero; values past the int range saturate (only the later clamp
@@ -170,13 +190,13 @@ inline int64_t truncSaturated(float v) {
 }
 
 // Where the remap reads: the row is used as it is, the column is re-centred by W >> 1.
-inline int32_t sourceRow(float mapY, int32_t height) {
-  int64_t r = truncSaturated(mapY);
+inline int32_t sourceRow(float pointY, int32_t height) {
+  int64_t r = truncSaturated(pointY);
   r = r < 0 ? 0 : r;
   return static_cast<int32_t>(r > height - 1 ? height - 1 : r);
 }
-inline int32_t sourceColumn(float mapX, int32_t width) {
-  int64_t c = truncSaturated(mapX) - (width >> 1);
+inline int32_t sourceColumn(float pointX, int32_t width) {
+  int64_t c = truncSaturated(pointX) - (width >> 1);
   c = c < 0 ? 0 : c;
   return static_cast<int32_t>(c > width - 1 ? width - 1 : c);
 }
@@ -186,22 +206,5 @@ inline int32_t sourceColumn(float mapX, int32_t width) {
 constexpr uint8_t feedByte(int32_t previous, int32_t source, int32_t feed) {
   return static_cast<uint8_t>(previous + (((source - previous) * feed) >> 8));
 }
-
-// Both eyes' warp maps for this frame, rows in parallel.
-void buildWarpMaps(const WaveSettings& s, const SinCosEntry* table, WarpPoint* mapEye1, WarpPoint* mapEye2);
-
-struct RemapEye {
-  const uint8_t* source;    // this frame's input eye, read at the warped position
-  const uint8_t* previous;  // the feedback image, read at the output position
-  uint8_t* destination;     // the work image
-  const WarpPoint* map;
-};
-
-// Resamples each eye through its map and feeds it into its previous image,
-// channel by channel. Byte 3 of 4-byte pixels: copied from the source
-// (alphaMode 0), fed (1) or 255 (anything else). Pixel sizes other than 3 or
-// 4 write nothing.
-void remapWithFeed(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t alphaMode, Feeds feeds,
-                   const RemapEye& eye1, const RemapEye& eye2);
 
 }  // namespace sinewarp

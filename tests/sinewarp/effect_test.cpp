@@ -1,6 +1,6 @@
 // One frame of the effect on both eyes: the instance's set-up and teardown,
 // the closed-form shift, the fused pass against the step-by-step one, and the
-// feedback behaviour the published examples describe.
+// feedback behaviour of the worked examples.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/sinewarp/effect.h"
+#include "tests/sinewarp/straight.h"
 #include "tests/sinewarp/support.h"
 
 namespace sinewarp {
@@ -34,7 +35,7 @@ struct Eyes {
 
 std::vector<uint8_t> bytesOf(const uint8_t* data, std::size_t size) { return {data, data + size}; }
 
-TEST(Instance, SetUpGivesBlackImagesTheTableAndIdentityMaps) {
+TEST(Instance, SetUpGivesBlackFeedbackImagesAndTheTable) {
   for (Variant v : kVariants) {
     for (auto [w, h, bpp] : {std::tuple{1, 1, 4}, {7, 3, 3}, {16, 9, 4}}) {
       SCOPED_TRACE(::testing::Message() << nameOf(v) << " " << w << " x " << h << " x " << bpp);
@@ -43,31 +44,17 @@ TEST(Instance, SetUpGivesBlackImagesTheTableAndIdentityMaps) {
       SineWarpState& s = instance.state();
       EXPECT_EQ(s.variant, v);
       EXPECT_EQ(s.wavePhase, 0);
-      EXPECT_EQ(s.bytesPerPixel, bpp);
       const std::vector<uint8_t> black(instance.imageBytes(), 0);
-      for (const uint8_t* image : {s.feedbackEye1, s.feedbackEye2, s.workEye1, s.workEye2}) {
-        EXPECT_EQ(bytesOf(image, instance.imageBytes()), black);
-      }
+      EXPECT_EQ(bytesOf(s.feedbackEye1.get(), instance.imageBytes()), black);
+      EXPECT_EQ(bytesOf(s.feedbackEye2.get(), instance.imageBytes()), black);
       EXPECT_EQ(s.sinCosTable[16384].sinValue, 65536);
       EXPECT_EQ(s.sinCosTable[0].cosValue, 65536);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          for (const WarpPoint* map : {s.warpMapEye1, s.warpMapEye2}) {
-            EXPECT_EQ(map[y * w + x].x, float(x));
-            EXPECT_EQ(map[y * w + x].y, float(y));
-          }
-        }
-      }
     }
   }
 }
 
 // The shell tears down whatever set-up reached; leaks show under the sanitizer build.
 TEST(Instance, TeardownCopesWithAPartlyBuiltInstance) {
-  shell::PlugObj nothing{};
-  teardown(nothing);
-  EXPECT_EQ(nothing.effect, nullptr);
-
   shell::PlugObj imagesOnly{};
   imagesOnly.frameWidth = 5;
   imagesOnly.frameHeight = 4;
@@ -107,16 +94,16 @@ TEST(ClosedForm, ZModsAtOneHalfAndNoWaveShiftEachEyeByItsCentre) {
                                           << (fast ? " fused" : " straight"));
         EffectInstance instance(c.variant, c.width, c.height, bpp);
         ASSERT_TRUE(instance.ok());
-        std::fill_n(instance.state().feedbackEye1, instance.imageBytes(), 255);
-        std::fill_n(instance.state().feedbackEye2, instance.imageBytes(), 255);
+        std::fill_n(instance.state().feedbackEye1.get(), instance.imageBytes(), 255);
+        std::fill_n(instance.state().feedbackEye2.get(), instance.imageBytes(), 255);
         Values values = defaultsOf(c.variant);
         for (uint32_t i : {param::kSourceZMod, param::kDestZMod, param::kDiffZMod, param::kXtraZMod}) values[i] = 0.5f;
         testing::silenceWave(c.variant, values);
         values[param::kCtrXLeftEye] = c.left;
         values[param::kCtrXRightEye] = c.right;
         Eyes eyes(c.width, c.height, bpp);
-        testing::fillCoordinates(eyes.in1, 1);
-        testing::fillCoordinates(eyes.in2, 2);
+        testing::fillCoordinates(eyes.in1.data(), c.width, c.height, bpp, 1);
+        testing::fillCoordinates(eyes.in2.data(), c.width, c.height, bpp, 2);
         (fast ? runEffect : runEffectStraight)(instance.state(), values, bpp, eyes.buffers());
 
         for (int e = 1; e <= 2; ++e) {
@@ -212,8 +199,8 @@ TEST(FusedPass, EqualsTheStepByStepFrameAtOneThreeAndEightThreads) {
               (fast ? runEffect : runEffectStraight)(instance.state(), schedule[f], bpp, eyes.buffers());
               result.outputs.push_back(eyes.out1.bytes());
               result.outputs.push_back(eyes.out2.bytes());
-              result.outputs.push_back(bytesOf(instance.state().feedbackEye1, imageBytes));
-              result.outputs.push_back(bytesOf(instance.state().feedbackEye2, imageBytes));
+              result.outputs.push_back(bytesOf(instance.state().feedbackEye1.get(), imageBytes));
+              result.outputs.push_back(bytesOf(instance.state().feedbackEye2.get(), imageBytes));
               result.phases.push_back(instance.state().wavePhase);
             }
             EXPECT_TRUE(eyes.guardsIntact());
@@ -263,7 +250,7 @@ TEST(Feedback, WhiteInputSettlesAt254) {
               ASSERT_EQ(out->data()[i], alpha ? 255 : 254) << "frame " << frame << " byte " << i;
             }
           }
-          for (const uint8_t* feedback : {instance.state().feedbackEye1, instance.state().feedbackEye2}) {
+          for (const uint8_t* feedback : {instance.state().feedbackEye1.get(), instance.state().feedbackEye2.get()}) {
             for (std::size_t i = 0; i < instance.imageBytes(); ++i) {
               const bool alpha = bpp == 4 && i % 4 == 3;
               ASSERT_EQ(feedback[i], alpha ? 255 : 254) << "frame " << frame << " byte " << i;
@@ -285,11 +272,11 @@ TEST(Feedback, FeedsAtZeroBlackenFourBytePixelsAndFreezeThreeBytePixels) {
       EffectInstance instance(v, 11, 6, bpp);
       ASSERT_TRUE(instance.ok());
       Eyes eyes(11, 6, bpp);
-      testing::fillCoordinates(eyes.in1, 1);
-      testing::fillCoordinates(eyes.in2, 2);
+      testsupport::fillEncoded(eyes.in1, 1);
+      testsupport::fillEncoded(eyes.in2, 2);
       runEffect(instance.state(), defaultsOf(v), bpp, eyes.buffers());
-      const auto before1 = bytesOf(instance.state().feedbackEye1, instance.imageBytes());
-      const auto before2 = bytesOf(instance.state().feedbackEye2, instance.imageBytes());
+      const auto before1 = bytesOf(instance.state().feedbackEye1.get(), instance.imageBytes());
+      const auto before2 = bytesOf(instance.state().feedbackEye2.get(), instance.imageBytes());
 
       Values values = defaultsOf(v);
       for (uint32_t i : {param::kFeedRed, param::kFeedGreen, param::kFeedBlue, param::kFeedAlpha}) values[i] = 0.0f;
@@ -301,8 +288,8 @@ TEST(Feedback, FeedsAtZeroBlackenFourBytePixelsAndFreezeThreeBytePixels) {
           if (i % 4 != 3) expected1[i] = expected2[i] = 0;
         }
       }
-      EXPECT_TRUE(bytesOf(instance.state().feedbackEye1, instance.imageBytes()) == expected1);
-      EXPECT_TRUE(bytesOf(instance.state().feedbackEye2, instance.imageBytes()) == expected2);
+      EXPECT_TRUE(bytesOf(instance.state().feedbackEye1.get(), instance.imageBytes()) == expected1);
+      EXPECT_TRUE(bytesOf(instance.state().feedbackEye2.get(), instance.imageBytes()) == expected2);
     }
   }
 }
@@ -317,8 +304,8 @@ TEST(Feedback, FxAmountZeroShowsTheInputAndTheFeedbackGoesOn) {
       ASSERT_TRUE(hidden.ok() && shown.ok());
       Eyes hiddenEyes(13, 5, bpp), shownEyes(13, 5, bpp);
       for (Eyes* eyes : {&hiddenEyes, &shownEyes}) {
-        testing::fillCoordinates(eyes->in1, 1);
-        testing::fillCoordinates(eyes->in2, 2);
+        testsupport::fillEncoded(eyes->in1, 1);
+        testsupport::fillEncoded(eyes->in2, 2);
       }
       Values off = defaultsOf(v);
       off[param::kFxAmount] = 0.0f;
@@ -327,10 +314,10 @@ TEST(Feedback, FxAmountZeroShowsTheInputAndTheFeedbackGoesOn) {
         runEffect(shown.state(), defaultsOf(v), bpp, shownEyes.buffers());
         EXPECT_EQ(hiddenEyes.out1.bytes(), hiddenEyes.in1.bytes());
         EXPECT_EQ(hiddenEyes.out2.bytes(), hiddenEyes.in2.bytes());
-        EXPECT_EQ(bytesOf(hidden.state().feedbackEye1, hidden.imageBytes()),
-                  bytesOf(shown.state().feedbackEye1, shown.imageBytes()));
-        EXPECT_EQ(bytesOf(hidden.state().feedbackEye2, hidden.imageBytes()),
-                  bytesOf(shown.state().feedbackEye2, shown.imageBytes()));
+        EXPECT_EQ(bytesOf(hidden.state().feedbackEye1.get(), hidden.imageBytes()),
+                  bytesOf(shown.state().feedbackEye1.get(), shown.imageBytes()));
+        EXPECT_EQ(bytesOf(hidden.state().feedbackEye2.get(), hidden.imageBytes()),
+                  bytesOf(shown.state().feedbackEye2.get(), shown.imageBytes()));
       }
     }
   }

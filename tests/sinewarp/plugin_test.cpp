@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/host/plugin_host.h"
+#include "tests/sinewarp/coordinates.h"
 #include "tests/support/frames.h"
 
 namespace {
@@ -23,15 +24,15 @@ struct Row {
   float value;
 };
 
-struct Published {
+struct Expected {
   const char* name;
   const char* id;
   uint32_t minor;
   std::vector<Row> rows;  // the effect rows, before "FX Amount" and the stereo rows
 };
 
-const std::vector<Published>& published() {
-  static const std::vector<Published> kPublished = {
+const std::vector<Expected>& expected() {
+  static const std::vector<Expected> kExpected = {
       {"Qov3DRipple1",
        "WupD",
        982,
@@ -54,10 +55,10 @@ const std::vector<Published>& published() {
         {"Xtra Z Mod", 0.5f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f}, {"Feed Alpha", 1.0f},
         {"Alpha Mode", 0.0f}}},
   };
-  return kPublished;
+  return kExpected;
 }
 
-std::vector<Row> allRows(const Published& p) {
+std::vector<Row> allRows(const Expected& p) {
   std::vector<Row> rows = p.rows;
   for (Row r : {Row{"FX Amount", 1.0f}, Row{"3D Input Type", 0.0f}, Row{"3D Output Type", 0.03f},
                 Row{"CtrX Left Eye", 0.15f}, Row{"CtrX Right Eye", 0.85f}, Row{"Switch Eyes In", 0.0f},
@@ -74,7 +75,7 @@ std::string padded(const std::string& text) {
 }
 
 TEST(RipplePlugins, IdentityParametersAndDefaults) {
-  for (const Published& p : published()) {
+  for (const Expected& p : expected()) {
     SCOPED_TRACE(p.name);
     Plugin plugin(pathOf(p.name));
     const shell::PlugInfoStruct* info = plugin.info();
@@ -114,7 +115,7 @@ TEST(RipplePlugins, IdentityParametersAndDefaults) {
 // 16-bit video and empty frames are refused before the effect allocates
 // anything; the sanitizer build reports anything left behind.
 TEST(RipplePlugins, RefuseSixteenBitVideoAndEmptyFrames) {
-  for (const Published& p : published()) {
+  for (const Expected& p : expected()) {
     SCOPED_TRACE(p.name);
     Plugin plugin(pathOf(p.name));
     EXPECT_EQ(plugin.instantiate(16, 8, shell::kBitDepth16), nullptr);
@@ -150,18 +151,10 @@ struct Session {
   }
 };
 
-// Bytes 0 and 1 the column, 2 the row, 3 a mark: the frame says where each pixel came from.
+// A host frame whose pixels spell their column and row.
 Frame coordinateFrame(int w, int h, int bpp) {
   Frame f(std::size_t(w) * h * bpp);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = &f[(std::size_t(y) * w + x) * bpp];
-      p[0] = uint8_t(x & 0xFF);
-      p[1] = uint8_t(x >> 8);
-      p[2] = uint8_t(y);
-      if (bpp == 4) p[3] = uint8_t(0x40 + y);
-    }
-  }
+  sinewarp::testing::fillCoordinates(f.data(), w, h, bpp, 1);
   return f;
 }
 
@@ -215,8 +208,8 @@ TEST(RipplePlugins, EyeRoutingAndTheInvertedSwitchEyesOut) {
   }
 }
 
-// The published white example, end to end at the defaults (side-by-side
-// output): 254 in every colour byte from the first frame on.
+// The white example, end to end at the defaults (side-by-side output): 254
+// in every colour byte from the first frame on.
 TEST(RipplePlugins, WhiteInputShowsAs254AtTheDefaults) {
   for (const char* name : {"Qov3DRipple1", "Qov3DRipple2", "Qov3DRipple3"}) {
     for (int bpp : {3, 4}) {
@@ -228,6 +221,27 @@ TEST(RipplePlugins, WhiteInputShowsAs254AtTheDefaults) {
           if (bpp == 4 && i % 4 == 3) continue;
           ASSERT_EQ(out[i], 254) << "frame " << frame << " byte " << i;
         }
+      }
+    }
+  }
+}
+
+// A frame refused by the shared checks leaves the wave phase and the feedback
+// images as they were: code 16 on a fresh instance finds no frame loaded, and
+// the frames that follow are those of an instance that never saw it.
+TEST(RipplePlugins, ARefusedFrameChangesNothing) {
+  for (const Expected& p : expected()) {
+    for (int bpp : {3, 4}) {
+      SCOPED_TRACE(::testing::Message() << p.name << " x " << bpp);
+      Session refused(p.name, 31, 9, bpp), fresh(p.name, 31, 9, bpp);
+      testhost::StderrCapture capture;
+      EXPECT_EQ(refused.plugin.callNumber(shell::kGetInputStatus, 0, refused.inst).u32, shell::kFailure);
+      EXPECT_EQ(testhost::parseMessages(capture.finish()),
+                (std::vector<std::pair<std::string, std::string>>{{"Error", "No valid input data present"}}));
+      Frame in = coordinateFrame(31, 9, bpp);
+      for (int frame = 0; frame < 3; ++frame) {
+        for (std::size_t i = 0; i < in.size(); i += 7) in[i] = uint8_t(in[i] + 37);
+        EXPECT_TRUE(refused.process(in) == fresh.process(in)) << "frame " << frame;
       }
     }
   }
