@@ -1,6 +1,7 @@
 // Qov3DMorph1 and Qov3DWormhole1: one processFrame at 1920 x 1080 and
-// 3840 x 2160, 24 and 32 bits, with the default parameters and with
-// "CtrX Left Eye" changing on every frame, beside one memcpy of the frame.
+// 3840 x 2160, 24 and 32 bits, and at 7680 x 4320, 32 bits, which draws from
+// the quarter grid; with the default parameters and with "CtrX Left Eye"
+// changing on every frame, beside one memcpy of the frame.
 
 #include <memory>
 #include <string>
@@ -85,6 +86,7 @@ void frameArguments(benchmark::internal::Benchmark* b) {
         for (int changing : {0, 1}) b->Args({deliverable, w, h, bits, changing});
       }
     }
+    for (int changing : {0, 1}) b->Args({deliverable, 7680, 4320, 32, changing});
   }
 }
 

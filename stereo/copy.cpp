@@ -1,6 +1,8 @@
 // The two routines that move whole eye images: Frames to Frames, and the Copy
 // output (one image for both eyes). Alpha bytes travel with the rest.
 
+#include <initializer_list>
+
 #include "platform/message.h"
 #include "platform/parallel.h"
 #include "stereo/layouts.h"
@@ -14,9 +16,16 @@ inline constexpr const char* kFramesCopyPixelSizeText = "No support unless 24bit
 inline constexpr const char* kScalingCaption = "Error.";
 inline constexpr const char* kScalingText = "Scaling for split from copy to eyes, unsupported for now.";
 
-// Converting a record onto itself costs nothing.
-void copyImage(uint8_t* to, const uint8_t* from, int64_t bytes) {
-  if (to != from && bytes > 0) platform::parallelCopy(to, from, static_cast<std::size_t>(bytes));
+// Copies `from` into `to` and, when given, `alsoTo`, in one pass over it.
+// Converting a record onto itself costs nothing: a target that is the image
+// itself is skipped.
+void copyImage(const uint8_t* from, uint8_t* to, int64_t bytes, uint8_t* alsoTo = nullptr) {
+  void* targets[2];
+  int count = 0;
+  for (uint8_t* target : {to, alsoTo}) {
+    if (target != nullptr && target != from) targets[count++] = target;
+  }
+  if (count > 0 && bytes > 0) platform::parallelCopy(from, targets, count, static_cast<std::size_t>(bytes));
 }
 
 int64_t imageBytes(const ConversionSetup& s) { return s.pixelCount() * s.bytesPerPixel; }
@@ -35,10 +44,16 @@ int copyFromFramesToFrames(const MultiFrame* source, const MultiFrame* destinati
     return -1;
   }
   const int64_t n = imageBytes(s);
-  copyImage(s.pEye1Dst, s.pEye1Src, n);
-  // A one-image destination takes the first source eye only; a one-image
-  // source goes to both destination eyes.
-  if (s.pEye2Dst != s.pEye1Dst) copyImage(s.pEye2Dst, s.pEye2Src, n);
+  if (s.pEye2Dst == s.pEye1Dst) {
+    // A one-image destination takes the first source eye only.
+    copyImage(s.pEye1Src, s.pEye1Dst, n);
+  } else if (s.pEye2Src == s.pEye1Src) {
+    // A one-image source goes to both destination eyes: one read, two writes.
+    copyImage(s.pEye1Src, s.pEye1Dst, n, s.pEye2Dst);
+  } else {
+    copyImage(s.pEye1Src, s.pEye1Dst, n);
+    copyImage(s.pEye2Src, s.pEye2Dst, n);
+  }
   return 0;
 }
 
@@ -55,7 +70,7 @@ int combineFromEyesToCopy(const MultiFrame* source, const MultiFrame* destinatio
     platform::showMessage(kScalingCaption, kScalingText);
     return -1;
   }
-  copyImage(s.pEye1Dst, s.pEye1Src, imageBytes(s));
+  copyImage(s.pEye1Src, s.pEye1Dst, imageBytes(s));
   return 0;
 }
 

@@ -69,14 +69,13 @@ inline void copyPixels(uint8_t* d, const uint8_t* s, int64_t n) {
   }
 }
 
-// Writes a grey value into the three colour bytes; the alpha byte takes the
-// source alpha on path A and 255 on path B.
+// Writes a grey value into the three colour bytes and, on 4-byte paths, alpha.
 template <class Path>
-inline void writeGrey(uint8_t* d, uint8_t grey, const uint8_t* alphaSource) {
+inline void writeGrey(uint8_t* d, uint8_t grey, uint8_t alpha) {
   d[0] = grey;
   d[1] = grey;
   d[2] = grey;
-  if constexpr (Path::kBytes == 4) d[3] = Path::kCarriesAlpha ? alphaSource[3] : 255;
+  if constexpr (Path::kBytes == 4) d[3] = alpha;
 }
 
 }  // namespace stereo

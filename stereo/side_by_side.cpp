@@ -23,15 +23,12 @@ void doubleColumns(uint8_t* eye, const uint8_t* half, int32_t width) {
   if (width & 1) copyPixels<Path>(eye + (width - 1) * b, half + pairs * b, 1);
 }
 
-// Target column j takes eye column min(2j + 1, width - 1): of the two columns
-// that fold into it, the later one stays; an odd width's last target column
-// has only the eye's last column.
+// Target column j takes eye column 2j + 1 for every pair of the eye's
+// columns: of the two that fold into it, the later one stays.
 template <class Path>
-void keepLaterColumns(uint8_t* target, const uint8_t* eye, int64_t count, int32_t width) {
+void keepLaterColumns(uint8_t* target, const uint8_t* eye, int32_t width) {
   constexpr int64_t b = Path::kBytes;
-  const int64_t pairs = count < (width >> 1) ? count : (width >> 1);
-  for (int64_t j = 0; j < pairs; ++j) copyPixels<Path>(target + j * b, eye + (2 * j + 1) * b, 1);
-  if (count > pairs) copyPixels<Path>(target + pairs * b, eye + int64_t{width - 1} * b, 1);
+  for (int64_t j = 0; j < (width >> 1); ++j) copyPixels<Path>(target + j * b, eye + (2 * j + 1) * b, 1);
 }
 
 }  // namespace
@@ -62,9 +59,12 @@ int combineFromEyesToSideBySide(const MultiFrame* source, const MultiFrame* dest
         const int64_t half = s.width >> 1;
         platform::parallelFor(0, s.height, [&](int64_t y) {
           uint8_t* row = pixelAt<Path>(s.pEye1Dst, s, 0, y);
-          keepLaterColumns<Path>(row, pixelAt<Path>(s.pEye1Src, s, 0, y), half, s.width);
-          keepLaterColumns<Path>(row + half * Path::kBytes, pixelAt<Path>(s.pEye2Src, s, 0, y), s.width - half,
-                                 s.width);
+          const uint8_t* eye2 = pixelAt<Path>(s.pEye2Src, s, 0, y);
+          keepLaterColumns<Path>(row, pixelAt<Path>(s.pEye1Src, s, 0, y), s.width);
+          keepLaterColumns<Path>(row + half * Path::kBytes, eye2, s.width);
+          // An odd width gives eye 2 one column more, with its last column only.
+          const int64_t last = int64_t{s.width} - 1;
+          if (s.width & 1) copyPixels<Path>(row + last * Path::kBytes, eye2 + last * Path::kBytes, 1);
         });
       });
 }

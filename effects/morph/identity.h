@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "shell/identity.h"
 
@@ -59,12 +60,8 @@ inline constexpr auto kMorphParameters = shell::closeWithStereoRows<kMorphStereo
     }});
 static_assert(kMorphParameters.size() == kMorph1Identity.parameterCount);
 
-constexpr bool parameterAt(uint32_t index, const char* name) {
-  const char* stored = kMorphParameters[index].name;
-  for (; *name != '\0'; ++name, ++stored) {
-    if (*stored != *name) return false;
-  }
-  return *stored == '\0';
+constexpr bool parameterAt(uint32_t index, std::string_view name) {
+  return std::string_view(kMorphParameters[index].name) == name;
 }
 static_assert(parameterAt(kFxAmount, "FX Amount") && parameterAt(kInputType, "3D Input Type") &&
               parameterAt(kCtrXLeftEye, "CtrX Left Eye") && parameterAt(kCtrXRightEye, "CtrX Right Eye") &&

@@ -31,11 +31,12 @@ struct MapInputs {
   float ctrXRightEye;
 };
 
+// What a build writes. The row depends on neither centre, so it is only
+// ever built together with both eyes.
 enum MapFields : unsigned {
   kEye1Fields = 1u,  // x1, shade1
   kEye2Fields = 2u,  // x2, shade2
-  kRowField = 4u,    // y
-  kAllFields = 7u,
+  kAllFields = 7u,   // both eyes and y
 };
 
 // Frames larger than 4096 on either side get maps on a quarter grid.

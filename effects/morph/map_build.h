@@ -1,13 +1,61 @@
 #pragma once
-// The row loop every map builder runs: each requested field of each entry from
-// the map's formulas, one parallel loop over the grid rows.
+// What every map builder shares: the eye-centre geometry of one call, the
+// row loop that writes the requested fields of each entry from the map's
+// formulas, and the family of builder functions one set of formulas gives.
 
+#include <cmath>
 #include <cstdint>
 
 #include "effects/morph/map.h"
+#include "effects/morph/state.h"
 #include "platform/parallel.h"
 
 namespace morph {
+
+// The grid of one builder call and its lengths: eye 1 about "CtrX Right Eye"
+// (cR), eye 2 about "CtrX Left Eye" (cL), the row about the frame centre.
+struct MapGeometry {
+  int32_t columns;  // W'
+  int32_t rows;     // H'
+  double wd, hd;    // the grid's size as real numbers (not truncated)
+  double c0, cy;    // the frame centre
+  double cL, cR;    // the eye centres' columns
+  double k;         // the radius scale
+  double dL, dR;    // each eye centre's distance to the corner at row 0, column 0
+};
+
+// Full resolution, or the quarter grid: there every length is a quarter of
+// the full frame's (the scale 0.25 is exact), the centres' spread included.
+inline MapGeometry mapGeometry(const MapInputs& in, bool quarter) {
+  const double scale = quarter ? 0.25 : 1.0;
+  const double w = in.width;
+  const double spread = w * 24 / 1920;
+  MapGeometry g{};
+  g.columns = quarter ? in.width / 4 : in.width;
+  g.rows = quarter ? in.height / 4 : in.height;
+  g.wd = scale * in.width;
+  g.hd = scale * in.height;
+  g.c0 = 0.5 * g.wd;
+  g.cy = 0.5 * g.hd;
+  // v - 0.5 in single precision, then double.
+  g.cL = scale * (0.5 * w + static_cast<double>(in.ctrXLeftEye - 0.5f) * spread);
+  g.cR = scale * (0.5 * w + static_cast<double>(in.ctrXRightEye - 0.5f) * spread);
+  g.k = 0.375 * g.wd;
+  g.dL = std::sqrt(g.cL * g.cL + g.cy * g.cy);
+  g.dR = std::sqrt(g.cR * g.cR + g.cy * g.cy);
+  return g;
+}
+
+// The distance and the angle of the offset (dy, dx) from a centre; the angle
+// is measured from the direction of increasing rows, atan2(dx, dy).
+inline double distance(double dy, double dx) { return std::sqrt(dx * dx + dy * dy); }
+
+struct Polar {
+  double r;
+  double a;
+};
+
+inline Polar polar(double dy, double dx) { return {distance(dy, dx), std::atan2(dx, dy)}; }
 
 // An eye's source column (before the fixed-point store) and shade sine.
 struct EyeValue {
@@ -35,7 +83,7 @@ void buildMapFields(MapEntry* map, int32_t columns, int32_t rows, const Formula&
         entry->x2 = fixedPosition(e.column);
         entry->shade2 = fixedShade(e.shade);
       }
-      if (fields & kRowField) entry->y = fixedPosition(formula.row(di, dj));
+      if (fields == kAllFields) entry->y = fixedPosition(formula.row(di, dj));
     }
   });
 }
@@ -49,9 +97,10 @@ MapEntry mapEntryAt(const Formula& formula, int32_t row, int32_t column) {
           fixedShade(e1.shade), fixedShade(e2.shade)};
 }
 
-// Hands visit the formula of map n: 0 the current map, 1 to 4 the targets.
-template <template <int> class Formula, class Geometry, class Visit>
-auto withFormula(int mapNumber, const Geometry& g, const Visit& visit) {
+// Hands visit the formula of map n, made from the call's geometry: 0 the
+// current map, 1 to 4 the targets.
+template <template <int> class Formula, class Visit>
+auto withFormula(int mapNumber, const MapGeometry& g, const Visit& visit) {
   switch (mapNumber) {
     case 1: return visit(Formula<1>{g});
     case 2: return visit(Formula<2>{g});
@@ -61,17 +110,46 @@ auto withFormula(int mapNumber, const Geometry& g, const Visit& visit) {
   }
 }
 
-// The requested fields of map n on a grid of columns x rows; other map
-// numbers build nothing.
-template <template <int> class Formula, class Geometry>
-void buildFields(MapEntry* map, int mapNumber, int32_t columns, int32_t rows, const Geometry& g, unsigned fields) {
-  if (mapNumber < 0 || mapNumber > kTargetCount) return;
-  withFormula<Formula>(mapNumber, g, [&](const auto& f) { buildMapFields(map, columns, rows, f, fields); });
-}
+// The builder functions of one family of maps: Full and Quarter are its
+// formulas at full resolution and on the quarter grid, each constructible
+// from a MapGeometry.
+template <template <int> class Full, template <int> class Quarter>
+struct TwisterMaps {
+  // The requested fields of map n over the whole grid; other map numbers
+  // build nothing.
+  template <template <int> class Formula>
+  static void build(MapEntry* map, int mapNumber, const MapGeometry& g, unsigned fields) {
+    if (mapNumber < 0 || mapNumber > kTargetCount) return;
+    withFormula<Formula>(mapNumber, g, [&](const auto& f) { buildMapFields(map, g.columns, g.rows, f, fields); });
+  }
+  static void buildFields(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields) {
+    build<Full>(map, mapNumber, mapGeometry(inputs, false), fields);
+  }
+  static void buildFields4K(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields) {
+    build<Quarter>(map, mapNumber, mapGeometry(inputs, true), fields);
+  }
 
-template <template <int> class Formula, class Geometry>
-MapEntry entryOf(int mapNumber, const Geometry& g, int32_t row, int32_t column) {
-  return withFormula<Formula>(mapNumber, g, [&](const auto& f) { return mapEntryAt(f, row, column); });
-}
+  static MapEntry entry(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
+    return withFormula<Full>(mapNumber, mapGeometry(inputs, false),
+                             [&](const auto& f) { return mapEntryAt(f, row, column); });
+  }
+  static MapEntry entry4K(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
+    return withFormula<Quarter>(mapNumber, mapGeometry(inputs, true),
+                                [&](const auto& f) { return mapEntryAt(f, row, column); });
+  }
+
+  static int make(MorphState& state, const MapInputs& inputs, int32_t n) {
+    return runTwisterCall(state, inputs, n, buildFields);
+  }
+  static int make4K(MorphState& state, const MapInputs& inputs, int32_t n) {
+    return runTwisterCall(state, inputs, n, buildFields4K);
+  }
+
+  // The family's table around its two named builder calls, which wrap make
+  // and make4K.
+  static constexpr MapBuilders table(TwisterMapCall makeTwisterMap, TwisterMapCall makeTwisterMap4K) {
+    return {makeTwisterMap, makeTwisterMap4K, buildFields, buildFields4K, entry, entry4K};
+  }
+};
 
 }  // namespace morph

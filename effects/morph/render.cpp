@@ -12,19 +12,6 @@
 namespace morph {
 namespace {
 
-// A target is a pure function of the frame size and the two centre values:
-// rebuild only the fields whose centre changed since it was last built.
-void refreshTarget(MorphState& s, const MapInputs& inputs, int target) {
-  MorphState::BuiltWith& built = s.targetBuiltWith[target - 1];
-  unsigned fields = kAllFields;
-  if (built.valid) {
-    fields = (built.ctrXRightEye != inputs.ctrXRightEye ? kEye1Fields : 0u) |
-             (built.ctrXLeftEye != inputs.ctrXLeftEye ? kEye2Fields : 0u);
-  }
-  if (fields != 0) s.builder()(s.map(target), target, inputs, fields);
-  built = {true, inputs.ctrXLeftEye, inputs.ctrXRightEye};
-}
-
 void morphToward(MapEntry* current, const MapEntry* target, const MapGrid& grid, int32_t weight) {
   platform::parallelFor(0, grid.rows, [&](int64_t r) {
     MapEntry* c = current + r * grid.columns;
@@ -49,16 +36,6 @@ double scrolled(double scroll, int32_t tableIndex, float transpose, double perio
     s = s + period;
   }
   return s;
-}
-
-// Subtract the period while at or above it, then add it while below 0. fmod
-// first reaches the same value without one iteration per period, so a scroll
-// accumulated on a narrow frame costs nothing.
-double wrapOffset(double v, double period) {
-  if (v >= period || v < 0.0) v = std::fmod(v, period);
-  while (v >= period) v -= period;
-  while (v < 0.0) v += period;
-  return v;
 }
 
 void fillLookup(int32_t* lookup, const int32_t* wrapTable, int32_t period, double offset) {
@@ -216,7 +193,7 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
     s.selectedTarget = target;
     s.morphProgress = 0.0f;
   }
-  refreshTarget(s, mapInputs(obj), target);
+  s.makeTwisterMap(s, mapInputs(obj), target);
 
   // The progress is updated before it is tested: the frame that reaches 0.99
   // does not morph.
@@ -233,11 +210,15 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
   s.scrollX = scrolled(s.scrollX, columnIndex, obj.param(kTransposeX), grid.width);
   s.scrollY = scrolled(s.scrollY, rowIndex, obj.param(kTransposeY), grid.height);
 
+  // The offsets' own loops take the period off first, then add it; in the one
+  // case where that order gives another value, a tiny negative offset that
+  // rounds up to the period, the period itself truncates to W' (H') and the
+  // lookup's correction takes it off again: the same lookups.
   const double sinPhaseX = std::sin(s.phaseX);
-  const double offX = wrapOffset(
+  const double offX = wrapInto(
       (static_cast<double>(obj.param(kOffsetX)) + 4 * sinPhaseX * std::cos(s.phaseX)) * grid.width + s.scrollX,
       grid.width);
-  const double offY = wrapOffset(
+  const double offY = wrapInto(
       (static_cast<double>(obj.param(kOffsetY)) + 4 * sinPhaseX * std::sin(s.phaseY)) * grid.height + s.scrollY,
       grid.height);
   fillLookup(s.columnLookup.get(), s.columnWrapTable(columnIndex), grid.columns, offX);
@@ -248,8 +229,8 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
   if (entryCount(grid) == 0) {
     // No grid to draw with (a frame under 4 pixels on one side in quarter mode).
     const std::size_t bytes = static_cast<std::size_t>(int64_t{width} * height * bpp);
-    std::memcpy(s.workEye1.get(), in.pEye1_FrameData, bytes);
-    std::memcpy(s.workEye2.get(), in.pEye2_FrameData, bytes);
+    platform::parallelCopy(s.workEye1.get(), in.pEye1_FrameData, bytes);
+    platform::parallelCopy(s.workEye2.get(), in.pEye2_FrameData, bytes);
   } else {
     const RemapJob job{s.currentMap.get(), s.columnLookup.get(), s.rowLookup.get(), in.pEye1_FrameData,
                        in.pEye2_FrameData, s.workEye1.get(), s.workEye2.get(), width, height, grid,

@@ -7,36 +7,23 @@
 namespace wormhole {
 namespace {
 
+using morph::distance;
 using morph::EyeValue;
 using morph::kCurrentMap;
 using morph::kPi;
+using morph::MapGeometry;
 using morph::wrapInto;
 
-struct FullGeometry {
-  double wd, hd, c0, cy, cL, cR, k, dL, dR;
+// What the full-resolution maps add to the eye-centre geometry.
+struct FullGeometry : MapGeometry {
   double rc;        // half diagonal
   double diagonal;  // target 3
+
+  FullGeometry(const MapGeometry& m) : MapGeometry(m), rc(std::sqrt(c0 * c0 + cy * cy)), diagonal(rc + rc) {}
 };
 
-FullGeometry fullGeometry(const MapInputs& in) {
-  FullGeometry g{};
-  g.wd = in.width;
-  g.hd = in.height;
-  const double spread = g.wd * 24 / 1920;
-  g.c0 = 0.5 * g.wd;
-  g.cy = 0.5 * g.hd;
-  g.cL = g.c0 + static_cast<double>(in.ctrXLeftEye - 0.5f) * spread;
-  g.cR = g.c0 + static_cast<double>(in.ctrXRightEye - 0.5f) * spread;
-  g.k = 0.375 * g.wd;
-  g.dL = std::sqrt(g.cL * g.cL + g.cy * g.cy);
-  g.dR = std::sqrt(g.cR * g.cR + g.cy * g.cy);
-  g.rc = std::sqrt(g.c0 * g.c0 + g.cy * g.cy);
-  g.diagonal = g.rc + g.rc;
-  return g;
-}
-
 // The current map's profile, from the distance to the frame centre.
-inline double nested(double distance, double scale) { return std::sin(std::cos(std::sin(distance / scale * kPi))); }
+inline double nested(double r, double scale) { return std::sin(std::cos(std::sin(r / scale * kPi))); }
 
 template <int Map>
 struct FullFormula {
@@ -44,10 +31,9 @@ struct FullFormula {
 
   EyeValue eye(double i, double j, double centre, double cornerDistance) const {
     const double dy = i - g.cy;
-    const double dx = j - centre;
-    const double r = std::sqrt(dx * dx + dy * dy);
+    const double r = distance(dy, j - centre);
     const double dx0 = j - g.c0;
-    const double r0 = std::sqrt(dx0 * dx0 + dy * dy);
+    const double r0 = distance(dy, dx0);
     double column, shade;
     if constexpr (Map == 1) {
       column = g.wd * r / g.rc;
@@ -80,8 +66,7 @@ struct FullFormula {
     const double dx0 = j - g.c0;
     const double a0 = std::atan2(dx0, dy);
     if constexpr (Map == kCurrentMap) {
-      const double r0 = std::sqrt(dx0 * dx0 + dy * dy);
-      const double t = nested(0.1 + r0, g.wd);
+      const double t = nested(0.1 + distance(dy, dx0), g.wd);
       return wrapInto(g.cy - t * (g.k * std::cos(a0 + kPi)), g.hd);
     } else {
       return wrapInto((a0 + kPi) * g.cy / kPi, g.hd);
@@ -89,31 +74,12 @@ struct FullFormula {
   }
 };
 
-struct QuarterGeometry {
-  double wd, hd, c0, cy, cL, cR, k, dL, dR, eL, eR;
-};
+// What the quarter grid's maps add: twice each eye's radius.
+struct QuarterGeometry : MapGeometry {
+  double eL, eR;
 
-QuarterGeometry quarterGeometry(const MapInputs& in) {
-  // The eye centres of the full frame, a quarter of them on the grid.
-  const double w = in.width;
-  const double spread = w * 24 / 1920;
-  const double middle = 0.5 * w;
-  const double cL = middle + static_cast<double>(in.ctrXLeftEye - 0.5f) * spread;
-  const double cR = middle + static_cast<double>(in.ctrXRightEye - 0.5f) * spread;
-  QuarterGeometry g{};
-  g.wd = 0.25 * in.width;
-  g.hd = 0.25 * in.height;
-  g.cL = 0.25 * cL;
-  g.cR = 0.25 * cR;
-  g.c0 = 0.5 * g.wd;
-  g.cy = 0.5 * g.hd;
-  g.k = 0.375 * g.wd;
-  g.dL = std::sqrt(g.cL * g.cL + g.cy * g.cy);
-  g.dR = std::sqrt(g.cR * g.cR + g.cy * g.cy);
-  g.eL = g.dL + g.dL;
-  g.eR = g.dR + g.dR;
-  return g;
-}
+  QuarterGeometry(const MapGeometry& m) : MapGeometry(m), eL(dL + dL), eR(dR + dR) {}
+};
 
 // Each eye's terms are measured by that eye's own radius, and every map has a
 // shade per eye; the current map is the morph's three-centre one.
@@ -124,7 +90,7 @@ struct QuarterFormula {
   EyeValue eye(double y, double x, double centre, double radius, double twice) const {
     const double dy = y - g.cy;
     const double dx = x - centre;
-    const double r = std::sqrt(dx * dx + dy * dy);
+    const double r = distance(dy, dx);
     double column, shade;
     if constexpr (Map == 1) {
       column = g.wd * r / radius;
@@ -156,8 +122,7 @@ struct QuarterFormula {
     const double dx = x - g.c0;
     const double a0 = std::atan2(dx, dy);
     if constexpr (Map == kCurrentMap) {
-      const double r0 = std::sqrt(dx * dx + dy * dy);
-      const double t0 = nested(r0 + 0.1, g.hd);
+      const double t0 = nested(distance(dy, dx) + 0.1, g.hd);
       return wrapInto(std::cos(a0 + kPi) * g.k * (-t0) + g.c0, g.hd);
     } else {
       return wrapInto((a0 + kPi) * g.cy / kPi, g.hd);
@@ -165,31 +130,15 @@ struct QuarterFormula {
   }
 };
 
+using Maps = morph::TwisterMaps<FullFormula, QuarterFormula>;
+
 }  // namespace
 
-void buildTwisterFields(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields) {
-  morph::buildFields<FullFormula>(map, mapNumber, inputs.width, inputs.height, fullGeometry(inputs), fields);
-}
-
-void buildTwisterFields4K(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields) {
-  morph::buildFields<QuarterFormula>(map, mapNumber, inputs.width / 4, inputs.height / 4, quarterGeometry(inputs),
-                                     fields);
-}
-
-MapEntry twisterEntry(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
-  return morph::entryOf<FullFormula>(mapNumber, fullGeometry(inputs), row, column);
-}
-
-MapEntry twisterEntry4K(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
-  return morph::entryOf<QuarterFormula>(mapNumber, quarterGeometry(inputs), row, column);
-}
-
-int makeTwisterMap(morph::MorphState& state, const MapInputs& inputs, int32_t n) {
-  return morph::runTwisterCall(state, inputs, n, buildTwisterFields);
-}
-
+int makeTwisterMap(morph::MorphState& state, const MapInputs& inputs, int32_t n) { return Maps::make(state, inputs, n); }
 int makeTwisterMap4K(morph::MorphState& state, const MapInputs& inputs, int32_t n) {
-  return morph::runTwisterCall(state, inputs, n, buildTwisterFields4K);
+  return Maps::make4K(state, inputs, n);
 }
+
+constexpr morph::MapBuilders kWormholeMapBuilders = Maps::table(makeTwisterMap, makeTwisterMap4K);
 
 }  // namespace wormhole

@@ -13,15 +13,11 @@ namespace wormhole {
 using morph::MapEntry;
 using morph::MapInputs;
 
-void buildTwisterFields(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields);
-void buildTwisterFields4K(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields);
-
-MapEntry twisterEntry(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column);
-MapEntry twisterEntry4K(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column);
-
+// n = 0: every map and the accumulators; 1 to 4: that target alone. Answer 0.
 int makeTwisterMap(morph::MorphState& state, const MapInputs& inputs, int32_t n);
 int makeTwisterMap4K(morph::MorphState& state, const MapInputs& inputs, int32_t n);
 
-inline constexpr morph::MapBuilders kWormholeMapBuilders{buildTwisterFields, buildTwisterFields4K};
+// The two calls above, and the field builders and entries they run.
+extern const morph::MapBuilders kWormholeMapBuilders;
 
 }  // namespace wormhole

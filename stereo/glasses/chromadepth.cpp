@@ -6,6 +6,7 @@
 
 #include "platform/parallel.h"
 #include "stereo/glasses/glasses.h"
+#include "stereo/layout_run.h"
 #include "stereo/pixel.h"
 #include "stereo/setup.h"
 
@@ -81,8 +82,7 @@ void writeViews(const SplitMaps& maps, const uint8_t* alphaSource, uint8_t* view
       const int d = depth[x];
       const int64_t x1 = std::clamp<int64_t>(x + ((245 * d - 31115) >> 12), 0, width - 1);
       const int64_t x2 = std::clamp<int64_t>(x + ((265 * d - 33655) >> 12), 0, width - 1);
-      uint8_t a[4] = {0, 0, 0, 255};
-      if constexpr (Path::kCarriesAlpha) a[3] = alpha[3];
+      const uint8_t a = Path::kCarriesAlpha ? alpha[3] : 255;
       // Eye 1 first: a destination with one buffer ends holding eye 2.
       writeGrey<Path>(v1, grey[x1], a);
       writeGrey<Path>(v2, grey[x2], a);
@@ -107,15 +107,12 @@ int splitFromChromaDepthToEyes(const MultiFrame* source, const MultiFrame* desti
   if (!depth || !grey) return -1;
   const SplitMaps maps{depth.get(), grey.get(), s.width, s.height};
 
-  // Neither swap changes the result: the alpha and the grey come from the
-  // record's own first eye, the eye-1 view goes to its own first eye. A
-  // missing buffer is stood in for by the other of its pair.
-  const uint8_t* alphaSource =
-      source->pEye1_FrameData != nullptr ? source->pEye1_FrameData : source->pEye2_FrameData;
-  uint8_t* view1 = destination->pEye1_FrameData != nullptr ? destination->pEye1_FrameData
-                                                           : destination->pEye2_FrameData;
-  uint8_t* view2 = destination->pEye2_FrameData != nullptr ? destination->pEye2_FrameData
-                                                           : destination->pEye1_FrameData;
+  // Neither swap changes the result: undoing each exchange, the alpha and the
+  // grey come from the source record's own first eye (its second when that is
+  // missing) and the eye-1 view goes to the destination's own first eye.
+  const uint8_t* alphaSource = swapSourceEyes ? s.pEye2Src : s.pEye1Src;
+  uint8_t* view1 = swapDestinationEyes ? s.pEye2Dst : s.pEye1Dst;
+  uint8_t* view2 = swapDestinationEyes ? s.pEye1Dst : s.pEye2Dst;
   withPath(s.path, [&](auto path) {
     fillMaps<decltype(path)>(maps, alphaSource);
     writeViews<decltype(path)>(maps, alphaSource, view1, view2);
@@ -125,13 +122,8 @@ int splitFromChromaDepthToEyes(const MultiFrame* source, const MultiFrame* desti
 
 int combineFromEyesToChromaDepth(const MultiFrame* source, const MultiFrame* destination, bool swapSourceEyes,
                                  bool swapDestinationEyes, bool alphaFlag, int32_t bytesPerPixel) {
-  ConversionSetup s{};
-  const int checked = Qov_Multi_InsideConversionFunctionsDataSetupInc(source, destination, swapSourceEyes,
-                                                                      swapDestinationEyes, alphaFlag,
-                                                                      bytesPerPixel, s);
-  if (checked != 0 || s.pixelCount() == 0) return checked;
-  withPath(s.path, [&](auto path) { chromaDepthRows<decltype(path)>(s); });
-  return 0;
+  return detail::runLayout(source, destination, swapSourceEyes, swapDestinationEyes, alphaFlag, bytesPerPixel,
+                           [](auto path, const ConversionSetup& s) { chromaDepthRows<decltype(path)>(s); });
 }
 
 }  // namespace stereo

@@ -2,63 +2,50 @@
 
 #include "platform/parallel.h"
 #include "stereo/glasses/glasses.h"
+#include "stereo/layout_run.h"
 #include "stereo/pixel.h"
-#include "stereo/setup.h"
 
 namespace stereo {
 namespace {
 
+// A colour formula's bytes, each already in 0 to 255.
 struct Bgr {
-  uint8_t blue, green, red;
+  int blue, green, red;
 };
 
 // Keeps the low eight bits, the non-negative remainder also of a negative value.
-constexpr uint8_t lowByte(int value) { return static_cast<uint8_t>(value); }
+constexpr int lowByte(int value) { return static_cast<uint8_t>(value); }
 
-// Colour formulas from the two lumas (0 to 254) and, on path A, the mean alpha
-// t. kWithAlpha is true on path A only.
+// Colour formulas from the two lumas (0 to 254) and a factor: the mean alpha
+// t on path A, 1 on paths B and C. Only amber-blue's products take it.
 struct RedCyanColours {
-  template <bool kWithAlpha>
-  static Bgr of(int l1, int l2, int) { return {lowByte(l2), lowByte(l2), lowByte(l1)}; }
+  static Bgr of(int l1, int l2, int) { return {l2, l2, l1}; }
 };
 // Also light-yellow-lilac.
 struct YellowBlueColours {
-  template <bool kWithAlpha>
-  static Bgr of(int l1, int l2, int) { return {lowByte(l2), lowByte(l1), lowByte(l1)}; }
+  static Bgr of(int l1, int l2, int) { return {l2, l1, l1}; }
 };
 // The first eye enters with weight 1, so the bytes stay at or below 19, 53, 78.
 struct SepiaBlueColours {
-  template <bool kWithAlpha>
-  static Bgr of(int l1, int l2, int) {
-    return {lowByte((l1 + 20 * l2) / 275), lowByte((l1 + 66 * l2) / 321), lowByte((l1 + 112 * l2) / 367)};
-  }
+  static Bgr of(int l1, int l2, int) { return {(l1 + 20 * l2) / 275, (l1 + 66 * l2) / 321, (l1 + 112 * l2) / 367}; }
 };
 // Unshifted, unclamped products: only their low eight bits are kept.
 struct AmberBlueColours {
-  template <bool kWithAlpha>
-  static Bgr of(int l1, int l2, int t) {
-    if constexpr (kWithAlpha) {
-      return {lowByte(l2 * t), lowByte(69 * l1 * t), lowByte(-120 * l1 * t)};
-    } else {
-      return {lowByte(l2), lowByte(69 * l1), lowByte(-120 * l1)};
-    }
+  static Bgr of(int l1, int l2, int factor) {
+    return {lowByte(l2 * factor), lowByte(69 * l1 * factor), lowByte(-120 * l1 * factor)};
   }
 };
 // Weight pairs sum to less than 512, so no byte exceeds 167, 120, 140.
 struct GreenPurpleColours {
-  template <bool kWithAlpha>
   static Bgr of(int l1, int l2, int) {
-    return {lowByte((148 * l1 + 190 * l2) >> 9), lowByte((175 * l1 + 67 * l2) >> 9),
-            lowByte((38 * l1 + 245 * l2) >> 9)};
+    return {(148 * l1 + 190 * l2) >> 9, (175 * l1 + 67 * l2) >> 9, (38 * l1 + 245 * l2) >> 9};
   }
 };
 struct RedGreenColours {
-  template <bool kWithAlpha>
-  static Bgr of(int l1, int l2, int) { return {0, lowByte(l2), lowByte(l1)}; }
+  static Bgr of(int l1, int l2, int) { return {0, l2, l1}; }
 };
 struct RedBlueColours {
-  template <bool kWithAlpha>
-  static Bgr of(int l1, int l2, int) { return {lowByte(l2), 0, lowByte(l1)}; }
+  static Bgr of(int l1, int l2, int) { return {l2, 0, l1}; }
 };
 
 // Variant 2 of these two families shows red-cyan colours; their callbacks
@@ -80,33 +67,21 @@ void combineRows(const ConversionSetup& s) {
     for (int32_t x = 0; x < width; ++x, e1 += kBytes, e2 += kBytes, d += kBytes) {
       const int l1 = pixelLuma(e1);
       const int l2 = pixelLuma(e2);
-      int t = 255;
-      if constexpr (Path::kCarriesAlpha) t = (e1[3] + e2[3]) >> 1;
-      const Bgr c = Colours::template of<Path::kCarriesAlpha>(l1, l2, t);
-      d[0] = c.blue;
-      d[1] = c.green;
-      d[2] = c.red;
-      if constexpr (kBytes == 4) d[3] = lowByte(t);
+      const int t = Path::kCarriesAlpha ? (e1[3] + e2[3]) >> 1 : 255;
+      const Bgr c = Colours::of(l1, l2, Path::kCarriesAlpha ? t : 1);
+      d[0] = static_cast<uint8_t>(c.blue);
+      d[1] = static_cast<uint8_t>(c.green);
+      d[2] = static_cast<uint8_t>(c.red);
+      if constexpr (kBytes == 4) d[3] = static_cast<uint8_t>(t);
     }
   });
 }
 
 template <class Colours>
-void combineAllRows(const ConversionSetup& s) {
-  if (s.pixelCount() == 0) return;
-  withPath(s.path, [&](auto path) { combineRows<decltype(path), Colours>(s); });
-}
-
-template <class Colours>
 int combineGlasses(const MultiFrame* source, const MultiFrame* destination, bool swapSourceEyes,
                    bool swapDestinationEyes, bool alphaFlag, int32_t bytesPerPixel) {
-  ConversionSetup s{};
-  const int checked = Qov_Multi_InsideConversionFunctionsDataSetupInc(source, destination, swapSourceEyes,
-                                                                      swapDestinationEyes, alphaFlag,
-                                                                      bytesPerPixel, s);
-  if (checked != 0) return checked;
-  combineAllRows<Colours>(s);
-  return 0;
+  return detail::runLayout(source, destination, swapSourceEyes, swapDestinationEyes, alphaFlag, bytesPerPixel,
+                           [](auto path, const ConversionSetup& s) { combineRows<decltype(path), Colours>(s); });
 }
 
 // The family's own colours, or red-cyan ones when the destination carries
@@ -114,18 +89,15 @@ int combineGlasses(const MultiFrame* source, const MultiFrame* destination, bool
 template <class OwnColours>
 int combineSwitchable(int32_t redCyanCode, const MultiFrame* source, const MultiFrame* destination,
                       bool swapSourceEyes, bool swapDestinationEyes, bool alphaFlag, int32_t bytesPerPixel) {
-  ConversionSetup s{};
-  const int checked = Qov_Multi_InsideConversionFunctionsDataSetupInc(source, destination, swapSourceEyes,
-                                                                      swapDestinationEyes, alphaFlag,
-                                                                      bytesPerPixel, s);
-  if (checked != 0) return checked;
-  const int32_t code = destination->format;
-  if (code == redCyanCode) {
-    combineAllRows<RedCyanColours>(s);
-  } else {
-    combineAllRows<OwnColours>(s);
-  }
-  return 0;
+  return detail::runLayout(source, destination, swapSourceEyes, swapDestinationEyes, alphaFlag, bytesPerPixel,
+                           [&](auto path, const ConversionSetup& s) {
+                             using Path = decltype(path);
+                             if (destination->format == redCyanCode) {
+                               combineRows<Path, RedCyanColours>(s);
+                             } else {
+                               combineRows<Path, OwnColours>(s);
+                             }
+                           });
 }
 
 }  // namespace

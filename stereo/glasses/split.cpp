@@ -2,6 +2,7 @@
 
 #include "platform/parallel.h"
 #include "stereo/glasses/glasses.h"
+#include "stereo/layout_run.h"
 #include "stereo/pixel.h"
 #include "stereo/setup.h"
 
@@ -41,8 +42,7 @@ void splitRows(const ConversionSetup& s) {
       // the source, and a one-buffer destination gets both eyes, the second last.
       const uint8_t g1 = Greys::first(src);
       const uint8_t g2 = Greys::second(src);
-      uint8_t alpha[4] = {0, 0, 0, 255};
-      if constexpr (Path::kCarriesAlpha) alpha[3] = src[3];
+      const uint8_t alpha = Path::kCarriesAlpha ? src[3] : 255;
       writeGrey<Path>(eye1, g1, alpha);
       writeGrey<Path>(eye2, g2, alpha);
     }
@@ -52,13 +52,8 @@ void splitRows(const ConversionSetup& s) {
 template <class Greys>
 int splitGlasses(const MultiFrame* source, const MultiFrame* destination, bool swapSourceEyes,
                  bool swapDestinationEyes, bool alphaFlag, int32_t bytesPerPixel) {
-  ConversionSetup s{};
-  const int checked = Qov_Multi_InsideConversionFunctionsDataSetupInc(source, destination, swapSourceEyes,
-                                                                      swapDestinationEyes, alphaFlag,
-                                                                      bytesPerPixel, s);
-  if (checked != 0 || s.pixelCount() == 0) return checked;
-  withPath(s.path, [&](auto path) { splitRows<decltype(path), Greys>(s); });
-  return 0;
+  return detail::runLayout(source, destination, swapSourceEyes, swapDestinationEyes, alphaFlag, bytesPerPixel,
+                           [](auto path, const ConversionSetup& s) { splitRows<decltype(path), Greys>(s); });
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using glassestest::kBlack;
 using glassestest::kPaths;
 using glassestest::kWhite;
 using glassestest::Px;
-using glassestest::Routine;
+using stereo::LayoutRoutine;
 using testsupport::TwoEyeFrame;
 using namespace stereo;
 
@@ -30,7 +30,7 @@ constexpr Px withAlpha(Px p, uint8_t a) { return {p.b, p.g, p.r, a}; }
 
 struct Case {
   const char* what;
-  Routine routine;
+  LayoutRoutine routine;
   int32_t destinationCode;
   int bytesPerPixel;
   bool alphaFlag;
@@ -118,7 +118,7 @@ TEST(GlassesCombine, EveryLumaPairFollowsTheColourTable) {
   using Formula = std::array<int, 3> (*)(int l1, int l2, int t, bool pathA);
   struct Family {
     const char* name;
-    Routine routine;
+    LayoutRoutine routine;
     int32_t code;
     Formula formula;
   };
@@ -189,7 +189,7 @@ TEST(GlassesCombine, EveryLumaPairFollowsTheColourTable) {
 
 struct Combiner {
   const char* name;
-  Routine routine;
+  LayoutRoutine routine;
   int32_t code;  // the destination code the callback would stamp
 };
 const Combiner kCombiners[] = {
@@ -226,7 +226,7 @@ TEST(GlassesCombine, AlphaByte) {
 // red-blue (L, 0, L), green-purple (338 L >> 9, 242 L >> 9, 283 L >> 9).
 TEST(GlassesCombine, SourceWithOneBufferServesBothEyes) {
   struct Case {
-    Routine routine;
+    LayoutRoutine routine;
     int32_t code;
     std::vector<uint8_t> expected;  // for luma 128
   };
@@ -311,8 +311,8 @@ TEST(GlassesCombine, YellowBlueAndLightYellowLilacAreByteIdentical) {
 TEST(GlassesRoundTrip, CombineThenSplit) {
   struct Case {
     const char* name;
-    Routine combine;
-    Routine split;
+    LayoutRoutine combine;
+    LayoutRoutine split;
     int32_t code;
     bool exchanged;
   };

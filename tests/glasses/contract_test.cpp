@@ -18,7 +18,7 @@
 namespace {
 
 using glassestest::kPaths;
-using glassestest::Routine;
+using stereo::LayoutRoutine;
 using testsupport::TwoEyeFrame;
 
 enum class Kind {
@@ -30,7 +30,7 @@ enum class Kind {
 
 struct RoutineCase {
   const char* name;
-  Routine routine;
+  LayoutRoutine routine;
   Kind kind;
   int32_t destinationCode;
 };
@@ -65,7 +65,7 @@ struct Outcome {
 
 // One call at a given team size on fresh frames of encoded pixels, checking
 // on the way that the sources, the guards and the record fields survive.
-Outcome runOnFrame(const RoutineCase& r, int w, int h, const glassestest::PathCase& path, int threads) {
+Outcome runOnFrame(const RoutineCase& r, int w, int h, const testsupport::PathCase& path, int threads) {
   TwoEyeFrame source(w, h, path.bytesPerPixel), destination(w, h, path.bytesPerPixel, 0x5A);
   glassestest::fillBoth(source);
   const auto sourceBefore = std::make_pair(source.eye1.bytes(), source.eye2.bytes());

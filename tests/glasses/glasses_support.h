@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the colour-glasses and ChromaDepth tests: the routines as one
-// type, one-pixel runs, and frames whose pixels encode eye, column and row.
+// Shared by the colour-glasses and ChromaDepth tests: the pixel paths,
+// one-pixel runs, and frames whose pixels encode eye, column and row.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "stereo/frames.h"
 #include "stereo/glasses/glasses.h"
+#include "stereo/layouts.h"
 #include "stereo/pixel.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for a possibly wrapped size
 // once it is inlined with a pixel size it cannot see (a false warning).
@@ -16,10 +17,9 @@
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "tests/support/frames.h"
 #pragma GCC diagnostic pop
+#include "tests/support/paths.h"
 
 namespace glassestest {
-
-using Routine = int (*)(const stereo::MultiFrame*, const stereo::MultiFrame*, bool, bool, bool, int32_t);
 
 // One pixel as blue, green, red, alpha; 3-byte frames ignore alpha.
 struct Px {
@@ -29,13 +29,8 @@ struct Px {
 inline constexpr Px kWhite{255, 255, 255, 255};
 inline constexpr Px kBlack{0, 0, 0, 255};
 
-// The pixel path a test runs: pixel size and alpha flag.
-struct PathCase {
-  const char* name;
-  int bytesPerPixel;
-  bool alphaFlag;
-};
-inline constexpr std::array<PathCase, 3> kPaths = {{{"A", 4, true}, {"B", 4, false}, {"C", 3, false}}};
+using testsupport::kPaths;
+using testsupport::PathCase;
 
 inline void put(testsupport::GuardedImage& image, int x, int y, Px p) {
   uint8_t* d = image.pixel(x, y);
@@ -58,7 +53,7 @@ struct OnePixel {
 
 // Runs `routine` on 1 x 1 records: source eyes e1 and e2, a destination
 // filled with 0x5A that carries `destinationCode`.
-inline OnePixel runOnePixel(Routine routine, Px e1, Px e2, int bytesPerPixel, bool alphaFlag,
+inline OnePixel runOnePixel(stereo::LayoutRoutine routine, Px e1, Px e2, int bytesPerPixel, bool alphaFlag,
                             bool swapSource = false, bool swapDestination = false,
                             int32_t destinationCode = stereo::Frames) {
   testsupport::TwoEyeFrame source(1, 1, bytesPerPixel);

@@ -18,7 +18,7 @@ namespace {
 
 using glassestest::kPaths;
 using glassestest::Px;
-using glassestest::Routine;
+using stereo::LayoutRoutine;
 using testsupport::GuardedImage;
 using testsupport::TwoEyeFrame;
 
@@ -40,7 +40,7 @@ TEST(PixelLuma, Landmarks) {
 
 struct Splitter {
   const char* name;
-  Routine routine;
+  LayoutRoutine routine;
 };
 const Splitter kRedGreen{"RedGreen", stereo::splitFromRedGreenToEyes};
 const Splitter kRedBlue{"RedBlue", stereo::splitFromRedBlueToEyes};

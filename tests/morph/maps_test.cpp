@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "effects/morph/map_build.h"
 #include "effects/morph/maps.h"
 #include "effects/wormhole/maps.h"
 #include "tests/support/frames.h"
@@ -27,10 +31,12 @@ struct Builder {
   bool quarter;
 };
 
-const Builder kMorphFull{"morph", morph::twisterEntry, morph::buildTwisterFields, false};
-const Builder kMorphQuarter{"morph 4K", morph::twisterEntry4K, morph::buildTwisterFields4K, true};
-const Builder kWormFull{"wormhole", wormhole::twisterEntry, wormhole::buildTwisterFields, false};
-const Builder kWormQuarter{"wormhole 4K", wormhole::twisterEntry4K, wormhole::buildTwisterFields4K, true};
+const morph::MapBuilders& kMorph = morph::kMorphMapBuilders;
+const morph::MapBuilders& kWorm = wormhole::kWormholeMapBuilders;
+const Builder kMorphFull{"morph", kMorph.entry, kMorph.buildFields, false};
+const Builder kMorphQuarter{"morph 4K", kMorph.entry4K, kMorph.buildFields4K, true};
+const Builder kWormFull{"wormhole", kWorm.entry, kWorm.buildFields, false};
+const Builder kWormQuarter{"wormhole 4K", kWorm.entry4K, kWorm.buildFields4K, true};
 const Builder kAllBuilders[] = {kMorphFull, kMorphQuarter, kWormFull, kWormQuarter};
 
 enum Field { X1, X2, Y, Shade1, Shade2 };
@@ -140,6 +146,69 @@ TEST(MapBuilders, WorkedEntries) {
                  ") " + fieldNames[w.field]);
     const MapEntry e = w.builder->entry(w.map, {w.width, w.height, w.left, w.right}, w.row, w.column);
     EXPECT_EQ(field(e, w.field), w.expected);
+  }
+}
+
+// The quarter grid starts above 4096 on either side; the builders' geometry
+// and the state's grid agree on it, and Wd, Hd keep what W / 4 truncates.
+TEST(MapBuilders, QuarterGridAboveFourThousandNinetySixOnEitherSide) {
+  struct Case {
+    int32_t width, height;
+    bool quarter;
+    int32_t columns, rows;
+    double wd, hd;
+  } cases[] = {
+      {4096, 4096, false, 4096, 4096, 4096.0, 4096.0}, {4097, 100, true, 1024, 25, 1024.25, 25.0},
+      {100, 4097, true, 25, 1024, 25.0, 1024.25},      {4098, 8, true, 1024, 2, 1024.5, 2.0},
+      {4099, 2000, true, 1024, 500, 1024.75, 500.0},   {2, 5000, true, 0, 1250, 0.5, 1250.0},
+      {7683, 4322, true, 1920, 1080, 1920.75, 1080.5}, {1, 1, false, 1, 1, 1.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const morph::MapGrid grid = morph::mapGrid(c.width, c.height);
+    EXPECT_EQ(grid.quarter, c.quarter);
+    EXPECT_EQ(grid.columns, c.columns);
+    EXPECT_EQ(grid.rows, c.rows);
+    EXPECT_EQ(grid.width, c.wd);
+    EXPECT_EQ(grid.height, c.hd);
+    const morph::MapGeometry g = morph::mapGeometry({c.width, c.height, 0.15f, 0.85f}, c.quarter);
+    EXPECT_EQ(g.columns, c.columns);
+    EXPECT_EQ(g.rows, c.rows);
+    EXPECT_EQ(g.wd, c.wd);
+    EXPECT_EQ(g.hd, c.hd);
+  }
+}
+
+// The position ranges the wormhole maps are described with at 1920 x 1080,
+// and on the 7680 x 4320 quarter grid of the same size, with the default
+// centres: the least and the greatest column, in pixels, to within one.
+TEST(MapBuilders, WormholeColumnRangesAtTheirDescribedSizes) {
+  struct Case {
+    const Builder* builder;
+    int32_t width, height;
+    int map;
+    bool bothEyes;  // else eye 1 alone
+    double least, greatest;
+  } cases[] = {
+      {&kWormFull, 1920, 1080, 3, true, 0.0, 461.0},
+      {&kWormFull, 1920, 1080, 4, true, 0.0, 321.0},
+      {&kWormFull, 1920, 1080, kCurrent, true, 0.18 * 1920, 0.82 * 1920},
+      {&kWormQuarter, 7680, 4320, 3, true, 0.0, 461.0},
+      {&kWormQuarter, 7680, 4320, 4, true, 0.0, 321.0},
+      {&kWormQuarter, 7680, 4320, kCurrent, false, 363.0, 1574.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.builder->name) + " map " + std::to_string(c.map));
+    const morph::MapGrid grid = morph::mapGrid(c.width, c.height);
+    std::vector<MapEntry> map(std::size_t(morph::entryCount(grid)));
+    c.builder->fields(map.data(), c.map, {c.width, c.height, 0.15f, 0.85f}, morph::kAllFields);
+    int32_t least = INT32_MAX, greatest = INT32_MIN;
+    for (const MapEntry& e : map) {
+      least = std::min({least, e.x1, c.bothEyes ? e.x2 : e.x1});
+      greatest = std::max({greatest, e.x1, c.bothEyes ? e.x2 : e.x1});
+    }
+    EXPECT_NEAR(least / 1020.0, c.least, 1.0);
+    EXPECT_NEAR(greatest / 1020.0, c.greatest, 1.0);
   }
 }
 
@@ -295,33 +364,83 @@ TEST(MapBuilders, WrapEqualsOnePeriodAtATime) {
   }
 }
 
+// The frame's offsets are wrapped the other way round: take the period off
+// while at or above it, then add it while below 0. That order can leave a
+// tiny negative value at the period itself where the wrap gives 0; either
+// way the lookup, which adds the truncated offset to a wrap-table value in
+// [0, W') and corrects once, gets the same cell.
+TEST(MapBuilders, WrapGivesTheLookupShiftOfTheOffsetLoops) {
+  const auto offsetLoops = [](double v, double period) {
+    while (v >= period) v -= period;
+    while (v < 0) v += period;
+    return v;
+  };
+  EXPECT_EQ(offsetLoops(-1e-20, 10.25), 10.25);
+  EXPECT_EQ(morph::wrapInto(-1e-20, 10.25), 0.0);
+
+  std::mt19937_64 random(8);
+  std::uniform_real_distribution<double> value(-3000.0, 3000.0);
+  for (int32_t columns : {1, 3, 10, 1024}) {
+    for (double part : {0.0, 0.25, 0.5, 0.75}) {
+      const double period = columns + part;
+      std::vector<double> values = {-1e-300, -1e-20, -period * 1e-17, -0.0, 0.0, -period, -2 * period,
+                                    period,  2 * period, std::nextafter(period, 0.0), -std::nextafter(period, 0.0)};
+      for (int i = 0; i < 2000; ++i) values.push_back(value(random));
+      for (double v : values) {
+        const int32_t loops = static_cast<int32_t>(offsetLoops(v, period));
+        const int32_t wrapped = static_cast<int32_t>(morph::wrapInto(v, period));
+        for (int32_t table : {0, columns - 1}) {
+          const auto cell = [&](int32_t shift) {
+            int32_t c = table + shift;
+            if (c >= columns) {
+              c -= columns;
+            } else if (c < 0) {
+              c += columns;
+            }
+            return c;
+          };
+          ASSERT_EQ(cell(loops), cell(wrapped)) << v << " in " << period;
+          ASSERT_GE(cell(wrapped), 0);
+          ASSERT_LT(cell(wrapped), columns);
+        }
+      }
+    }
+  }
+}
+
 // The order of one call: n = 0 builds all and zeroes the accumulators, n = 1
 // to 4 one target only, any other n nothing.
+struct CallCase {
+  const char* name;
+  morph::TwisterMapCall make;
+  FieldBuilder fields;
+  Size size;
+};
+
+const CallCase kCallCases[] = {{"morph", morph::makeTwisterMap, kMorph.buildFields, {13, 7}},
+                               {"morph 4K", morph::makeTwisterMap4K, kMorph.buildFields4K, {4101, 30}},
+                               {"wormhole", wormhole::makeTwisterMap, kWorm.buildFields, {13, 7}},
+                               {"wormhole 4K", wormhole::makeTwisterMap4K, kWorm.buildFields4K, {30, 4101}}};
+
+// A state with the five maps of the grid, each holding the sentinel pattern.
+void allocateMaps(morph::MorphState& state, const morph::MapGrid& grid) {
+  const std::size_t n = std::size_t(morph::entryCount(grid));
+  state.grid = grid;
+  state.currentMap = platform::allocateZeroed<MapEntry>(int64_t(n));
+  for (auto& t : state.targetMaps) t = platform::allocateZeroed<MapEntry>(int64_t(n));
+  const std::vector<MapEntry> s = sentinelMap(n);
+  for (int m = 0; m <= 4; ++m) std::memcpy(state.map(m), s.data(), n * sizeof(MapEntry));
+}
+
 TEST(MapBuilders, OneCallBuildsTheMapsItsNumberNames) {
-  using Make = int (*)(morph::MorphState&, const MapInputs&, int32_t);
-  struct Case {
-    const char* name;
-    Make make;
-    FieldBuilder fields;
-    Size size;
-  } cases[] = {{"morph", morph::makeTwisterMap, morph::buildTwisterFields, {13, 7}},
-               {"morph 4K", morph::makeTwisterMap4K, morph::buildTwisterFields4K, {4101, 30}},
-               {"wormhole", wormhole::makeTwisterMap, wormhole::buildTwisterFields, {13, 7}},
-               {"wormhole 4K", wormhole::makeTwisterMap4K, wormhole::buildTwisterFields4K, {30, 4101}}};
-  for (const Case& c : cases) {
+  for (const CallCase& c : kCallCases) {
     const morph::MapGrid grid = morph::mapGrid(c.size.width, c.size.height);
     const std::size_t n = std::size_t(morph::entryCount(grid));
     const MapInputs in{c.size.width, c.size.height, 0.2f, 0.6f};
     for (int32_t number : {-1, 0, 1, 2, 3, 4, 5}) {
       SCOPED_TRACE(std::string(c.name) + " n = " + std::to_string(number));
       morph::MorphState state;
-      state.grid = grid;
-      state.currentMap = morph::allocateZeroed<MapEntry>(int64_t(n));
-      for (auto& t : state.targetMaps) t = morph::allocateZeroed<MapEntry>(int64_t(n));
-      for (int m = 0; m <= 4; ++m) {
-        const std::vector<MapEntry> s = sentinelMap(n);
-        std::memcpy(state.map(m), s.data(), n * sizeof(MapEntry));
-      }
+      allocateMaps(state, grid);
       state.phaseX = 1.5;
       state.phaseY = -2.0;
       state.scrollX = 3.0;
@@ -342,20 +461,50 @@ TEST(MapBuilders, OneCallBuildsTheMapsItsNumberNames) {
   }
 }
 
+// However the centres move between calls, each call leaves its target as a
+// fresh build from the call's centres and touches no other map.
+TEST(MapBuilders, EveryCallLeavesItsTargetAFreshBuildOfItsCentres) {
+  struct Call {
+    int32_t number;
+    float left, right;
+  } calls[] = {{2, 0.4f, 0.85f}, {2, 0.4f, 0.85f}, {2, 0.4f, 0.1f}, {3, 0.4f, 0.1f},
+               {2, 0.15f, 0.85f}, {1, 0.15f, 0.85f}, {3, 1.0f, 0.0f}, {2, 1.0f, 0.0f}};
+  for (const CallCase& c : kCallCases) {
+    const morph::MapGrid grid = morph::mapGrid(c.size.width, c.size.height);
+    const std::size_t n = std::size_t(morph::entryCount(grid));
+    morph::MorphState state;
+    allocateMaps(state, grid);
+    ASSERT_EQ(c.make(state, {c.size.width, c.size.height, 0.15f, 0.85f}, 0), 0);
+    for (const Call& call : calls) {
+      SCOPED_TRACE(std::string(c.name) + " n = " + std::to_string(call.number) + ", centres " +
+                   std::to_string(call.left) + " " + std::to_string(call.right));
+      std::vector<std::vector<MapEntry>> before;
+      for (int m = 0; m <= 4; ++m) before.emplace_back(state.map(m), state.map(m) + n);
+      const MapInputs in{c.size.width, c.size.height, call.left, call.right};
+      ASSERT_EQ(c.make(state, in, call.number), 0);
+      for (int m = 0; m <= 4; ++m) {
+        std::vector<MapEntry> expected = before[std::size_t(m)];
+        if (m == call.number) c.fields(expected.data(), m, in, morph::kAllFields);
+        EXPECT_EQ(std::memcmp(state.map(m), expected.data(), n * sizeof(MapEntry)), 0) << "map " << m;
+      }
+    }
+  }
+}
+
 // Right after creation the morph's current map is target 4; on the quarter
 // grid only in its columns and shades unless W = H.
 TEST(MapBuilders, MorphCurrentMapStartsAsTargetFour) {
   const MapInputs full{37, 21, 0.15f, 0.85f};
   for (int32_t r = 0; r < full.height; ++r) {
     for (int32_t c = 0; c < full.width; ++c) {
-      ASSERT_TRUE(sameEntry(morph::twisterEntry(kCurrent, full, r, c), morph::twisterEntry(4, full, r, c)));
+      ASSERT_TRUE(sameEntry(kMorph.entry(kCurrent, full, r, c), kMorph.entry(4, full, r, c)));
     }
   }
   const MapInputs quarter{4400, 4200, 0.15f, 0.85f};
   int rowsDiffer = 0;
   for (int32_t r = 0; r < 1050; r += 7) {
     for (int32_t c = 0; c < 1100; c += 13) {
-      const MapEntry cur = morph::twisterEntry4K(kCurrent, quarter, r, c), t4 = morph::twisterEntry4K(4, quarter, r, c);
+      const MapEntry cur = kMorph.entry4K(kCurrent, quarter, r, c), t4 = kMorph.entry4K(4, quarter, r, c);
       ASSERT_EQ(cur.x1, t4.x1);
       ASSERT_EQ(cur.x2, t4.x2);
       ASSERT_EQ(cur.shade1, t4.shade1);

@@ -35,10 +35,10 @@ struct DeliverableCase {
 
 const DeliverableCase kDeliverables[] = {
     {"/Qov3DMorph1.so", "Qov3DMorph1", "WupA", 873,
-     "Semi-fixed displacement map morphing whole input (Note: not a general fisheye lens)", morph::twisterEntry,
-     morph::twisterEntry4K},
+     "Semi-fixed displacement map morphing whole input (Note: not a general fisheye lens)",
+     morph::kMorphMapBuilders.entry, morph::kMorphMapBuilders.entry4K},
     {"/Qov3DWormhole1.so", "Qov3DWormhole1", "WupB", 929, "The ultimate kaleido-hypno, wormhole experience",
-     wormhole::twisterEntry, wormhole::twisterEntry4K},
+     wormhole::kWormholeMapBuilders.entry, wormhole::kWormholeMapBuilders.entry4K},
 };
 
 std::string path(const DeliverableCase& d) { return std::string(QOV_PLUGIN_DIR) + d.file; }
@@ -268,6 +268,24 @@ TEST(MorphPlugins, OrientationTwoTurnsThePictureAgainstOrientationOne) {
     }
     EXPECT_EQ(turnedDiffers, 0);
     EXPECT_LT(selfSymmetric, int64_t(frames.size()) * n / 4);  // the picture itself is no 180-degree symmetric one
+  }
+}
+
+// "3D Input Type" and "3D Output Type" at 1.0 select the last layout of their
+// lists, which converts as Frames does: the frames come back processed as
+// with the default 0, not refused.
+TEST(MorphPlugins, LayoutTypesAtOneAreProcessedAsFrames) {
+  constexpr int32_t W = 45, H = 26;
+  const std::vector<std::map<std::string, float>> frames = {{{"Twister Map", 0.3f}}, {{"CtrX Left Eye", 0.6f}}, {}};
+  for (const DeliverableCase& d : kDeliverables) {
+    Plugin plugin(path(d));
+    const std::vector<uint8_t> asFrames = runFrames(plugin, W, H, kBits32, 1, frames, 4);
+    for (const char* type : {"3D Input Type", "3D Output Type"}) {
+      SCOPED_TRACE(std::string(d.name) + " " + type);
+      std::vector<std::map<std::string, float>> atOne = frames;
+      atOne[0][type] = 1.0f;
+      EXPECT_EQ(runFrames(plugin, W, H, kBits32, 1, atOne, 4), asFrames);
+    }
   }
 }
 

@@ -71,7 +71,7 @@ void referenceFrame(ReferenceState& st, const ReferenceFrame& fr) {
     st.morphProgress = 0.0f;
   }
   const MapInputs inputs{W, H, v[kCtrXLeftEye], v[kCtrXRightEye]};
-  (quarter ? fr.builders.quarter : fr.builders.full)(st.targets[target - 1].data(), target, inputs, kAllFields);
+  (quarter ? fr.builders.buildFields4K : fr.builders.buildFields)(st.targets[target - 1].data(), target, inputs, kAllFields);
 
   const int32_t k = int32_t(255.0f * v[kMapBlend]);
   st.morphProgress = v[kMapBlend] * (1.0f - st.morphProgress) + st.morphProgress;

@@ -263,10 +263,61 @@ TEST(MorphRender, ShadeFactorAndShadedBytes) {
   }
 }
 
-// "Scale X" and "Scale Y" 1, "Transpose" 0.5, no phase speed and no offset on
-// a new instance: the lookups are wrap table 0, entry k = floor(k / 4) mod W,
-// so a map position of 100 pixels (x1 = 102000) samples column 99.
-TEST(MorphRender, NeutralTilingMakesTheLookupsWrapTableZero) {
+// Wrap table i holds 4W' (4H') cells, entry k = floor(k (i + 1) / 4) mod W':
+// table 0 reads k / 4, table 3 k mod W', table 31 8k mod W'; the tables
+// follow one another.
+TEST(MorphRender, WrapTablesHoldFourCellsPerMapPixel) {
+  struct Case {
+    int32_t width, height, columns, rows;  // W', H'
+  } cases[] = {
+      {10, 3, 10, 3}, {43, 4097, 10, 1024}, {4098, 8, 1024, 2},  // 4098 wide: 4096 cells per column table
+      {7, 4101, 1, 1025},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EffectInstance inst(c.width, c.height, kBits24, 1, kMorphMapBuilders);
+    ASSERT_TRUE(inst.ok());
+    const MorphState& s = inst.state();
+    for (const bool columns : {true, false}) {
+      const int64_t period = columns ? c.columns : c.rows;
+      const auto table = [&](int i) { return columns ? s.columnWrapTable(i) : s.rowWrapTable(i); };
+      for (int i = 1; i < kWrapTableCount; ++i) ASSERT_EQ(table(i) - table(i - 1), 4 * period);
+      for (int64_t k = 0; k < 4 * period; ++k) {
+        ASSERT_EQ(table(0)[k], k / 4) << k;
+        ASSERT_EQ(table(3)[k], k % period) << k;
+        ASSERT_EQ(table(31)[k], 8 * k % period) << k;
+      }
+    }
+  }
+}
+
+// "Transpose" 0.5, no phase speed and no offset on a new instance: the
+// lookups are the wrap table "Scale X" ("Scale Y") selects, 1 giving table 0
+// (entry k = floor(k / 4) mod W') and 0 table 31 (8k mod W').
+TEST(MorphRender, WithoutScrollOrOffsetTheLookupsAreTheSelectedWrapTable) {
+  struct Case {
+    int32_t width, height;
+    float scale;
+    int64_t multiplier;  // the lookup of cell k is floor(k x multiplier / 4) mod W'
+  } cases[] = {{130, 70, 1.0f, 1}, {10, 3, 0.0f, 32}, {43, 4097, 0.0f, 32}, {4101, 21, 1.0f, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " + std::to_string(c.scale));
+    EffectInstance inst(c.width, c.height, kBits32, 1, kMorphMapBuilders);
+    ASSERT_TRUE(inst.ok());
+    for (uint32_t p : {kScaleX, kScaleY}) inst.set(p, c.scale);
+    for (uint32_t p : {kTransposeX, kTransposeY}) inst.set(p, 0.5f);
+    for (uint32_t p : {kOffsetX, kOffsetY, kCosXSinX, kSinYSinY}) inst.set(p, 0.0f);
+    TwoEyeFrame in(c.width, c.height, 4), out(c.width, c.height, 4);
+    inst.frame(in, out);
+    const MorphState& s = inst.state();
+    for (int64_t k = 0; k < 4 * int64_t(s.grid.columns); ++k) {
+      ASSERT_EQ(s.columnLookup[k], k * c.multiplier / 4 % s.grid.columns) << k;
+    }
+    for (int64_t k = 0; k < 4 * int64_t(s.grid.rows); ++k) {
+      ASSERT_EQ(s.rowLookup[k], k * c.multiplier / 4 % s.grid.rows) << k;
+    }
+  }
+  // A map position of 100 pixels (x1 = 102000) samples column 99 through table 0.
   EffectInstance inst(130, 70, kBits32, 1, kMorphMapBuilders);
   ASSERT_TRUE(inst.ok());
   for (uint32_t p : {kScaleX, kScaleY}) inst.set(p, 1.0f);
@@ -274,10 +325,43 @@ TEST(MorphRender, NeutralTilingMakesTheLookupsWrapTableZero) {
   for (uint32_t p : {kOffsetX, kOffsetY, kCosXSinX, kSinYSinY}) inst.set(p, 0.0f);
   TwoEyeFrame in(130, 70, 4), out(130, 70, 4);
   inst.frame(in, out);
-  const MorphState& s = inst.state();
-  for (int k = 0; k < 4 * 130; ++k) ASSERT_EQ(s.columnLookup[k], (k / 4) % 130) << k;
-  for (int k = 0; k < 4 * 70; ++k) ASSERT_EQ(s.rowLookup[k], (k / 4) % 70) << k;
-  EXPECT_EQ(s.columnLookup[102000 >> 8], 99);
+  EXPECT_EQ(inst.state().columnLookup[102000 >> 8], 99);
+}
+
+// On a picture of one colour every remapped pixel is that colour shaded by
+// its entry: "Shade Amount" 0 copies it whole, alpha included, whatever
+// "Alpha Shade" says; shading reaches alpha only when both are above 0.
+TEST(MorphRender, AlphaIsShadedOnlyWhenBothStrengthsAreAboveZero) {
+  struct Case {
+    float shadeAmount, alphaShade;
+    bool colourShaded, alphaShaded;
+  } cases[] = {{0.0f, 0.0f, false, false}, {0.0f, 1.0f, false, false},
+               {1.0f, 0.0f, true, false},  {1.0f, 1.0f, true, true}};
+  const uint8_t pixel[4] = {200, 150, 100, 250};
+  for (const auto& [width, height] : {std::pair{31, 17}, std::pair{4097, 9}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " shade " +
+                   std::to_string(c.shadeAmount) + " alpha " + std::to_string(c.alphaShade));
+      EffectInstance inst(width, height, kBits32, 1, kMorphMapBuilders);
+      ASSERT_TRUE(inst.ok());
+      inst.set(kShadeAmount, c.shadeAmount);
+      inst.set(kAlphaShade, c.alphaShade);
+      TwoEyeFrame in(width, height, 4), out(width, height, 4);
+      for (auto* image : {&in.eye1, &in.eye2}) {
+        for (std::size_t i = 0; i < image->size(); ++i) image->data()[i] = pixel[i % 4];
+      }
+      inst.frame(in, out);
+      bool colourChanged = false, alphaChanged = false;
+      for (const uint8_t* work : {inst.state().workEye1.get(), inst.state().workEye2.get()}) {
+        for (int64_t i = 0; i < int64_t(width) * height * 4; ++i) {
+          ASSERT_LE(work[i], pixel[i % 4]) << i;  // shading only ever darkens
+          (i % 4 == 3 ? alphaChanged : colourChanged) |= work[i] != pixel[i % 4];
+        }
+      }
+      EXPECT_EQ(colourChanged, c.colourShaded);
+      EXPECT_EQ(alphaChanged, c.alphaShaded);
+    }
+  }
 }
 
 // Set-up stops cleanly, and teardown copes, when the set-up could not finish.

@@ -97,6 +97,25 @@ TEST(StereoFramesCopy, EachDestinationEyeReceivesItsSourceEye) {
       stereo::copyFromFramesToFrames);
 }
 
+// A one-image source whose image is also one of the destination's buffers:
+// that buffer keeps it and the other one receives it.
+TEST(StereoFramesCopy, OneImageSourceSharedWithTheDestination) {
+  for (int bpp : {3, 4}) {
+    for (bool sharedFirst : kFlags) {
+      SCOPED_TRACE(std::to_string(bpp) + " bytes, shared as destination eye " + (sharedFirst ? "1" : "2"));
+      GuardedImage image(kW, kH, bpp), other(kW, kH, bpp, kUntouched);
+      testsupport::fillEncoded(image, 1);
+      const stereo::MultiFrame s = recordOf(image.data(), image.data(), kW, kH, bpp);
+      const stereo::MultiFrame d = sharedFirst ? recordOf(image.data(), other.data(), kW, kH, bpp)
+                                               : recordOf(other.data(), image.data(), kW, kH, bpp);
+      ASSERT_EQ(stereo::copyFromFramesToFrames(&s, &d, false, false, bpp), 0);
+      expectContent(image, A, "the shared image");
+      expectContent(other, A, "the other destination buffer");
+      EXPECT_TRUE(image.guardsIntact() && other.guardsIntact());
+    }
+  }
+}
+
 TEST(StereoCopyOutput, OneSourceEyeReachesOneDestinationBuffer) {
   runPlacements(
       {
@@ -125,21 +144,30 @@ TEST(StereoCopyOutput, OntoItsOwnRecordCopiesOnlyAcrossEyes) {
   EXPECT_EQ(f.eye2.bytes(), eye2);
 }
 
-// Nothing is copied when the sizes differ, so the answer is a failure.
-TEST(StereoCopyOutput, DifferentSizesAreRefusedWithTheScalingMessage) {
-  struct Sizes {
+// Nothing is copied when the sizes differ, so the answer is a failure. A
+// source smaller than the destination is refused by the set-up checks before
+// the sizes are compared: no scaling message, and nothing read past it.
+TEST(StereoCopyOutput, DifferentSizesAreRefused) {
+  const Messages scaling{{"Error.", "Scaling for split from copy to eyes, unsupported for now."}};
+  struct Case {
     int w, h;
+    Messages messages;
   };
-  for (const Sizes s : {Sizes{kW + 8, kH}, Sizes{kW, kH + 1}, Sizes{kW + 1, kH + 1}}) {
-    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
-    TwoEyeFrame src(s.w, s.h, 3), dst(kW, kH, 3, kUntouched);
+  const Case cases[] = {
+      {kW + 8, kH, scaling}, {kW, kH + 1, scaling}, {kW + 1, kH + 1, scaling},
+      {kW - 1, kH, {}},      {kW, kH - 1, {}},      {1, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    TwoEyeFrame src(c.w, c.h, 3), dst(kW, kH, 3, kUntouched);
     testsupport::fillEncoded(src.eye1, 1);
     stereo::MultiFrame sr = src.record(), dr = dst.record();
     platform::MessageRecorder recorder;
     EXPECT_EQ(stereo::combineFromEyesToCopy(&sr, &dr, false, false, 3), -1);
-    EXPECT_EQ(recorder.messages(), (Messages{{"Error.", "Scaling for split from copy to eyes, unsupported for now."}}));
+    EXPECT_EQ(recorder.messages(), c.messages);
     expectContent(dst.eye1, Old, "destination eye 1");
     expectContent(dst.eye2, Old, "destination eye 2");
+    EXPECT_TRUE(src.guardsIntact() && dst.guardsIntact());
   }
 }
 

@@ -13,6 +13,7 @@
 #include "stereo/setup.h"
 #include "tests/stereo/reference.h"
 #include "tests/support/frames.h"
+#include "tests/support/paths.h"
 
 namespace stereotest {
 
@@ -29,16 +30,8 @@ inline const platform::MessageRecorder::Entry kArgumentDiffers{"Error", stereo::
 inline const platform::MessageRecorder::Entry kNoSource{"Error", stereo::kNoSourceText};
 inline const platform::MessageRecorder::Entry kNoDestination{"Error", stereo::kNoDestinationText};
 
-struct PathCase {
-  const char* name;
-  int bytesPerPixel;
-  bool alphaFlag;
-  bool opaque() const { return bytesPerPixel == 4 && !alphaFlag; }
-};
-
-// Path C ignores the flag, so it runs both ways.
-inline const PathCase kPaths[] = {
-    {"A", 4, true}, {"B", 4, false}, {"C", 3, false}, {"C, alpha flag set", 3, true}};
+using testsupport::kPaths;
+using testsupport::PathCase;
 
 inline const bool kFlags[] = {false, true};
 

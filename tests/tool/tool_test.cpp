@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "shell/identity.h"
 #include "tests/host/plugin_host.h"
 
 extern char** environ;
@@ -189,7 +190,7 @@ TEST_P(ToolInfo, MatchesWhatAHostReadsThroughPlugMain) {
   EXPECT_EQ(fields["description"], ext->description);
   EXPECT_EQ(fields["about"], ext->about);
   std::string caps;
-  for (uint32_t i = 0; i < 22; ++i) {
+  for (uint32_t i = 0; i < shell::kCommonCapabilities.size(); ++i) {
     if (i != 0) caps += ' ';
     caps += std::to_string(host.capability(i));
   }
@@ -240,15 +241,47 @@ class ToolFrames : public ::testing::TestWithParam<RunCase> {
   Scratch scratch;
 };
 
-TEST_P(ToolFrames, ThreeFramesOnTheTestCardGiveTheSameBytesTwice) {
-  const ToolRun first = runTool(scratch, args({"--size", kSize, "--frames", "3", "-o", scratch.out("a.png")}));
-  const ToolRun second = runTool(scratch, args({"--size", kSize, "--frames", "3", "-o", scratch.out("b.png")}));
+// Three frames on the test card, with one parameter set by name: the same
+// bytes twice, and the very frame the in-process test host gets from the
+// plug-in for the same card, value and frame count (in place on a fresh copy
+// of the card each frame, or by copy into one output frame, as the tool runs
+// them).
+TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
+  const auto threeFramesTo = [&](const std::string& png) {
+    return runTool(scratch, args({"--size", kSize, "--set", "3D Output Type=0.337", "--frames", "3", "-o", png}));
+  };
+  const ToolRun first = threeFramesTo(scratch.out("a.png"));
+  const ToolRun second = threeFramesTo(scratch.out("b.png"));
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_EQ(second.status, 0) << second.err;
   const std::string a = readFile(scratch.out("a.png"));
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(firstDifference(a, readFile(scratch.out("b.png"))), -1);
-  EXPECT_EQ(decoded(scratch, scratch.out("a.png"), bits()).size(), frameBytes());
+
+  const ToolRun card = runTool(scratch, {"-o", "-", "--size", kSize, "--bits", std::to_string(bits())});
+  ASSERT_EQ(card.status, 0) << card.err;
+  ASSERT_EQ(card.out.size(), frameBytes());
+  const auto& [plugin, bitsPerPixel, copy] = GetParam();
+  const testhost::Plugin host(plugin);
+  void* instance = host.instantiate(96, 54, bitsPerPixel == 32 ? shell::kBitDepth32 : shell::kBitDepth24);
+  ASSERT_NE(instance, nullptr);
+  const int outputType = host.parameterIndex("3D Output Type");
+  ASSERT_GE(outputType, 0);
+  ASSERT_EQ(host.setParameter(instance, static_cast<uint32_t>(outputType), 0.337f), 0u);
+  std::string expected(frameBytes(), '\0');
+  for (int k = 0; k < 3; ++k) {
+    std::string input = card.out;
+    auto* in = reinterpret_cast<uint8_t*>(input.data());
+    if (copy) {
+      ASSERT_EQ(host.processFrameCopy(instance, {in}, reinterpret_cast<uint8_t*>(expected.data())), 0u);
+    } else {
+      ASSERT_EQ(host.processFrame(instance, in), 0u);
+      expected = input;
+    }
+  }
+  host.deInstantiate(instance);
+  ASSERT_NE(firstDifference(expected, card.out), -1) << "the plug-in leaves the card as it is";
+  EXPECT_EQ(firstDifference(decoded(scratch, scratch.out("a.png"), bits()), expected), -1);
 }
 
 TEST_P(ToolFrames, RawPipeGivesTheFramesOfThePngPath) {

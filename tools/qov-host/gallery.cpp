@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stereo/frames.h"
+#include "stereo/steps.h"
 #include "tools/qov-host/font.h"
 #include "tools/qov-host/png_io.h"
 #include "tools/qov-host/run.h"
@@ -23,9 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// trunc(listSize x value) in single precision, as the plug-ins pick a layout.
-constexpr int layoutIndex(float value, int listSize) { return static_cast<int>(static_cast<float>(listSize) * value); }
-
 // The card is a side-by-side pair, so the layout columns read it as one. They
 // also set "Switch Eyes Out" to one half, which swaps in neither of the two
 // tests the deliverables use (above one half, below one half), so that every
@@ -35,6 +33,7 @@ constexpr float kNoEyeSwap = 0.5f;
 constexpr float kOutputSideBySide = 0.03f;
 constexpr float kOutputRedCyan = 0.337f;
 constexpr float kOutputChromaDepth = 0.949f;
+using stereo::layoutIndex;
 static_assert(stereo::inputLayouts[layoutIndex(kInputSideBySide, stereo::kConversionRows)] == stereo::SideBySide);
 static_assert(stereo::outputLayouts[layoutIndex(kOutputSideBySide, stereo::kConversionColumns)] == stereo::SideBySide);
 static_assert(stereo::outputLayouts[layoutIndex(kOutputRedCyan, stereo::kConversionColumns)] == stereo::RedCyan);

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "shell/host_abi.h"
+#include "shell/identity.h"
 #include "tools/qov-host/image.h"
 
 namespace qovhost {
 
-inline constexpr uint32_t kCapabilityCount = 22;
+// The capability indices our plug-ins answer (getPluginCaps).
+inline constexpr uint32_t kCapabilityCount = shell::kCommonCapabilities.size();
 
 struct ParameterInfo {
   std::string name;
