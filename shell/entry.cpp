@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/parallel.h"
 #include "shell/lifecycle.h"
 
 namespace shell {
@@ -116,7 +117,10 @@ Word dispatch(const Deliverable& deliverable, uint32_t functionCode, Word input,
               void* instance) noexcept {
   try {
     if (needsInstance(functionCode) && instance == nullptr) return failure();
-    return dispatchUnchecked(deliverable, functionCode, input, instance);
+    const Word answer = dispatchUnchecked(deliverable, functionCode, input, instance);
+    // No loop comes before the host calls again: the team may sleep.
+    platform::restTeam();
+    return answer;
   } catch (...) {
     return failure();
   }

@@ -47,7 +47,7 @@ void mixRow(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, ui
 template <int Bytes>
 void mixRows(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t width, int32_t height, uint32_t weight) {
   const int64_t rowBytes = int64_t{width} * Bytes;
-  platform::parallelFor(0, height, [&](int64_t y) {
+  platform::parallelFor(0, height, 3 * rowBytes, [&](int64_t y) {
     const int64_t row = y * rowBytes;
     mixRow<Bytes>(d + row, a + row, b + row, rowBytes, 255u - weight, weight);
   });

@@ -64,7 +64,7 @@ int combineFromEyesToLines(const MultiFrame* source, const MultiFrame* destinati
       source, destination, swapSourceEyes, swapDestinationEyes, alphaFlag, bytesPerPixel,
       [](auto path, const ConversionSetup& s) {
         using Path = decltype(path);
-        platform::parallelFor(0, s.height, [&](int64_t y) {
+        platform::parallelFor(0, s.height, 3 * s.rowBytes(), [&](int64_t y) {
           const uint8_t* eye = (y & 1) == 0 ? s.pEye1Src : s.pEye2Src;
           copyPixels<Path>(pixelAt<Path>(s.pEye1Dst, s, 0, y), pixelAt<Path>(eye, s, 0, y), s.width);
         });
@@ -77,7 +77,7 @@ int combineFromEyesToColumns(const MultiFrame* source, const MultiFrame* destina
       source, destination, swapSourceEyes, swapDestinationEyes, alphaFlag, bytesPerPixel,
       [](auto path, const ConversionSetup& s) {
         using Path = decltype(path);
-        platform::parallelFor(0, s.height, [&](int64_t y) {
+        platform::parallelFor(0, s.height, 3 * s.rowBytes(), [&](int64_t y) {
           alternateColumns<Path>(pixelAt<Path>(s.pEye1Dst, s, 0, y), pixelAt<Path>(s.pEye1Src, s, 0, y),
                                  pixelAt<Path>(s.pEye2Src, s, 0, y), s.width);
         });
@@ -92,7 +92,7 @@ int combineFromEyesToCheckerboard(const MultiFrame* source, const MultiFrame* de
         using Path = decltype(path);
         // The outermost ring keeps what it held: the filter reads one pixel
         // beyond each interior pixel.
-        platform::parallelFor(1, s.height - 1, [&](int64_t y) {
+        platform::parallelFor(1, s.height - 1, 9 * s.rowBytes(), [&](int64_t y) {
           smoothCheckerRow<Path>(pixelAt<Path>(s.pEye1Dst, s, 0, y), pixelAt<Path>(s.pEye1Src, s, 0, y),
                                  pixelAt<Path>(s.pEye2Src, s, 0, y), s.width, y);
         });

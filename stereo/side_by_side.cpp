@@ -42,7 +42,7 @@ int splitFromSideBySideToEyes(const MultiFrame* source, const MultiFrame* destin
         const int64_t half = s.width >> 1;
         // Eye 2 after eye 1 in each row: a destination whose two eyes are one
         // buffer ends with the right half.
-        platform::parallelFor(0, s.height, [&](int64_t y) {
+        platform::parallelFor(0, s.height, 3 * s.rowBytes(), [&](int64_t y) {
           const uint8_t* row = pixelAt<Path>(s.pEye1Src, s, 0, y);
           doubleColumns<Path>(pixelAt<Path>(s.pEye1Dst, s, 0, y), row, s.width);
           doubleColumns<Path>(pixelAt<Path>(s.pEye2Dst, s, 0, y), row + half * Path::kBytes, s.width);
@@ -57,7 +57,7 @@ int combineFromEyesToSideBySide(const MultiFrame* source, const MultiFrame* dest
       [](auto path, const ConversionSetup& s) {
         using Path = decltype(path);
         const int64_t half = s.width >> 1;
-        platform::parallelFor(0, s.height, [&](int64_t y) {
+        platform::parallelFor(0, s.height, 3 * s.rowBytes(), [&](int64_t y) {
           uint8_t* row = pixelAt<Path>(s.pEye1Dst, s, 0, y);
           const uint8_t* eye2 = pixelAt<Path>(s.pEye2Src, s, 0, y);
           keepLaterColumns<Path>(row, pixelAt<Path>(s.pEye1Src, s, 0, y), s.width);

@@ -68,7 +68,9 @@ struct EyeValue {
 template <class Formula>
 void buildMapFields(MapEntry* map, int32_t columns, int32_t rows, const Formula& formula, unsigned fields) {
   if (columns <= 0 || rows <= 0) return;
-  platform::parallelFor(0, rows, [&](int64_t i) {
+  // Square roots and arc tangents: an entry costs what a memcpy of a few
+  // hundred bytes does.
+  platform::parallelFor(0, rows, int64_t{columns} * 256, [&](int64_t i) {
     MapEntry* entry = map + i * columns;
     const double di = static_cast<double>(i);
     for (int32_t j = 0; j < columns; ++j, ++entry) {

@@ -13,7 +13,7 @@ namespace morph {
 namespace {
 
 void morphToward(MapEntry* current, const MapEntry* target, const MapGrid& grid, int32_t weight) {
-  platform::parallelFor(0, grid.rows, [&](int64_t r) {
+  platform::parallelFor(0, grid.rows, 2 * grid.columns * int64_t{sizeof(MapEntry)}, [&](int64_t r) {
     MapEntry* c = current + r * grid.columns;
     const MapEntry* t = target + r * grid.columns;
     for (int32_t j = 0; j < grid.columns; ++j, ++c, ++t) {
@@ -109,7 +109,7 @@ template <int Bpp, bool ShadeColour, bool ShadeAlpha>
 void remapFull(const RemapJob& job) {
   const int64_t width = job.width;
   const int64_t last = width * job.height - 1;
-  platform::parallelFor(0, job.height, [&](int64_t r) {
+  platform::parallelFor(0, job.height, width * (4 * Bpp + int64_t{sizeof(MapEntry)}), [&](int64_t r) {
     const int64_t first = r * width;
     const MapEntry* entry = job.mapUpright ? job.map + first : job.map + (last - first);
     const int64_t step = job.mapUpright ? 1 : -1;
@@ -141,7 +141,7 @@ void remapQuarter(const RemapJob& job) {
   const int64_t last = int64_t{columns} * rows - 1;
   const int32_t lastColumnCell = 4 * columns - 1, lastRowCell = 4 * rows - 1;
   const int64_t width = job.width;
-  platform::parallelFor(0, job.height, [&](int64_t r) {
+  platform::parallelFor(0, job.height, width * (4 * Bpp + int64_t{sizeof(MapEntry)}), [&](int64_t r) {
     const int64_t gridRow = std::min<int64_t>(r >> 2, rows - 1) * columns;
     uint8_t* d1 = job.work1 + r * width * Bpp;
     uint8_t* d2 = job.work2 + r * width * Bpp;

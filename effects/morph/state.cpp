@@ -9,7 +9,7 @@ namespace {
 
 void fillWrapTables(int32_t* tables, int32_t period) {
   const int64_t cells = int64_t{4} * period;
-  platform::parallelFor(0, kWrapTableCount, [&](int64_t i) {
+  platform::parallelFor(0, kWrapTableCount, cells * int64_t{sizeof(int32_t)}, [&](int64_t i) {
     int32_t* table = tables + i * cells;
     for (int64_t k = 0; k < cells; ++k) table[k] = static_cast<int32_t>(k * (i + 1) / 4 % period);
   });

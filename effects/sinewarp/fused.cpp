@@ -24,7 +24,8 @@ namespace {
 template <Variant V>
 void buildRowSources(const WaveSettings& s, const SinCosEntry* table, int64_t* rowSources) {
   const int32_t h = s.height, halfH = h >> 1;
-  platform::parallelFor(0, h, [&](int64_t row) {
+  // A square root per entry of kMaxWaveSpan.
+  platform::parallelFor(0, h, int64_t{kMaxWaveSpan} * 64, [&](int64_t row) {
     const int32_t y = static_cast<int32_t>(row);
     const int32_t amplitude = rowAmplitude(s, table, y);
     const int32_t lo = std::min(0, 2 * amplitude), hi = std::max(0, 2 * amplitude);
@@ -44,7 +45,7 @@ void buildRowSources(const WaveSettings& s, const SinCosEntry* table, int64_t* r
 template <Variant V>
 void buildColumnSources(const WaveSettings& s, int32_t* columns1, int32_t* columns2) {
   const int32_t w = s.width, halfW = w >> 1;
-  platform::parallelFor(0, 2 * int64_t{s.amplitudeX} + 1, [&](int64_t offset) {
+  platform::parallelFor(0, 2 * int64_t{s.amplitudeX} + 1, int64_t{w} * 64, [&](int64_t offset) {
     int32_t* out1 = columns1 + offset * w;
     int32_t* out2 = columns2 + offset * w;
     for (int32_t x = 0; x < w; ++x) {
@@ -242,7 +243,7 @@ void fusedTiles(const Pass& p) {
   const int64_t w = s.width;
   const int64_t tilesAcross = (w + kTileWidth - 1) / kTileWidth;
   const int64_t tilesDown = (int64_t{s.height} + kTileHeight - 1) / kTileHeight;
-  platform::parallelFor(0, tilesAcross * tilesDown, [&](int64_t tile) {
+  platform::parallelFor(0, tilesAcross * tilesDown, kTileWidth * kTileHeight * 8 * Bpp, [&](int64_t tile) {
     const int64_t x0 = (tile % tilesAcross) * kTileWidth;
     const int64_t n = std::min(w - x0, kTileWidth);
     const int64_t y0 = (tile / tilesAcross) * kTileHeight;

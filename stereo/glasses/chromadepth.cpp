@@ -17,7 +17,7 @@ template <class Path>
 void chromaDepthRows(const ConversionSetup& s) {
   constexpr int kBytes = Path::kBytes;
   const int64_t rowBytes = s.rowBytes();
-  platform::parallelFor(0, s.height, [&](int64_t y) {
+  platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
     const int32_t width = s.width;  // a local, so byte stores cannot alias it
     const uint8_t* e1 = s.pEye1Src + y * rowBytes;
     const uint8_t* e2 = s.pEye2Src + y * rowBytes;
@@ -54,7 +54,7 @@ struct SplitMaps {
 template <class Path>
 void fillMaps(const SplitMaps& maps, const uint8_t* alphaSource) {
   constexpr int kBytes = Path::kBytes;
-  platform::parallelFor(0, maps.height, [&](int64_t y) {
+  platform::parallelFor(0, maps.height, int64_t{maps.width} * (kBytes + 2), [&](int64_t y) {
     const int32_t width = maps.width;  // a local, so byte stores cannot alias it
     const int64_t first = y * width;
     std::memset(maps.depth + first, 0, static_cast<std::size_t>(width));
@@ -70,7 +70,7 @@ void fillMaps(const SplitMaps& maps, const uint8_t* alphaSource) {
 template <class Path>
 void writeViews(const SplitMaps& maps, const uint8_t* alphaSource, uint8_t* view1, uint8_t* view2) {
   constexpr int kBytes = Path::kBytes;
-  platform::parallelFor(0, maps.height, [&](int64_t y) {
+  platform::parallelFor(0, maps.height, int64_t{maps.width} * (3 * kBytes + 2), [&](int64_t y) {
     const int64_t width = maps.width;  // a local, so byte stores cannot alias it
     const int64_t first = y * width;
     const uint8_t* depth = maps.depth + first;

@@ -57,7 +57,7 @@ template <class Path, class Colours>
 void combineRows(const ConversionSetup& s) {
   constexpr int kBytes = Path::kBytes;
   const int64_t rowBytes = s.rowBytes();
-  platform::parallelFor(0, s.height, [&](int64_t y) {
+  platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
     // The bound in a local: byte stores may alias the closure, and a bound
     // re-read each pixel keeps the row from being vectorised.
     const int32_t width = s.width;

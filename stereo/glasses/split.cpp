@@ -32,7 +32,7 @@ template <class Path, class Greys>
 void splitRows(const ConversionSetup& s) {
   constexpr int kBytes = Path::kBytes;
   const int64_t rowBytes = s.rowBytes();
-  platform::parallelFor(0, s.height, [&](int64_t y) {
+  platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
     const int32_t width = s.width;  // a local, so byte stores cannot alias it
     const uint8_t* src = s.pEye1Src + y * rowBytes;
     uint8_t* eye1 = s.pEye1Dst + y * rowBytes;

@@ -53,7 +53,7 @@ int xorEffect(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
                           std::pair{in.pEye2_FrameData, out.pEye2_FrameData}}) {
     const uint8_t* effected = src;  // "Test Level" 0 passes the eye through
     if (key != 0) {
-      platform::parallelFor(0, h, [&](int64_t y) {
+      platform::parallelFor(0, h, 2 * rowBytes, [&](int64_t y) {
         for (int64_t i = y * rowBytes; i < (y + 1) * rowBytes; ++i) {
           dst[i] = (bpp == 4 && i % 4 == 3) ? src[i] : static_cast<uint8_t>(src[i] ^ key);
         }

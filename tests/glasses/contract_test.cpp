@@ -72,7 +72,7 @@ Outcome runOnFrame(const RoutineCase& r, int w, int h, const testsupport::PathCa
   const stereo::MultiFrame src = source.record(stereo::RedCyan), dst = destination.record(r.destinationCode);
   const stereo::MultiFrame srcCopy = src, dstCopy = dst;
   Outcome run{};
-  testsupport::withThreads(threads, [&] {
+  testsupport::withTeam(threads, [&] {
     run.answer = r.routine(&src, &dst, false, false, path.alphaFlag, path.bytesPerPixel);
   });
   EXPECT_EQ(std::make_pair(source.eye1.bytes(), source.eye2.bytes()), sourceBefore) << "source written";

@@ -16,6 +16,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "tests/support/frames.h"
+#include "tests/support/team.h"
 #pragma GCC diagnostic pop
 #include "tests/support/paths.h"
 
@@ -64,7 +65,7 @@ inline OnePixel runOnePixel(stereo::LayoutRoutine routine, Px e1, Px e2, int byt
   const stereo::MultiFrame dst = destination.record(destinationCode);
   // One thread: a team brings nothing to one pixel but start-up time.
   int answer = 0;
-  testsupport::withThreads(1, [&] {
+  testsupport::withTeam(1, [&] {
     answer = routine(&src, &dst, swapSource, swapDestination, alphaFlag, bytesPerPixel);
   });
   return {answer, destination.eye1.bytes(), destination.eye2.bytes()};

@@ -15,6 +15,7 @@
 #include "effects/morph/maps.h"
 #include "effects/wormhole/maps.h"
 #include "tests/support/frames.h"
+#include "tests/support/team.h"
 
 namespace {
 
@@ -240,8 +241,8 @@ TEST(MapBuilders, BuildWritesTheGridEntriesAndNothingElse) {
                      " map " + std::to_string(map));
         std::vector<MapEntry> one = sentinelMap(grid + 3), many = sentinelMap(grid + 3);
         const std::vector<MapEntry> untouched = sentinelMap(grid + 3);
-        testsupport::withThreads(1, [&] { b.fields(one.data(), map, in, morph::kAllFields); });
-        testsupport::withThreads(8, [&] { b.fields(many.data(), map, in, morph::kAllFields); });
+        testsupport::withTeam(1, [&] { b.fields(one.data(), map, in, morph::kAllFields); });
+        testsupport::withTeam(8, [&] { b.fields(many.data(), map, in, morph::kAllFields); });
         ASSERT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(MapEntry)), 0);
         for (int32_t r = 0; r < rows; ++r) {
           for (int32_t c = 0; c < columns; ++c) {

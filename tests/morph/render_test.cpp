@@ -16,6 +16,7 @@
 #include "effects/wormhole/maps.h"
 #include "tests/morph/effect_instance.h"
 #include "tests/morph/reference_render.h"
+#include "tests/support/team.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void compareWithPlainForm(const RenderCase& c, int threads) {
                std::to_string(c.bitDepth == kBits32 ? 4 : 3) + " orientation " + std::to_string(c.orientation) +
                " threads " + std::to_string(threads));
   const MapBuilders& builders = buildersNamed(c.builders);
-  testsupport::withThreads(threads, [&] {
+  testsupport::withTeam(threads, [&] {
     EffectInstance fast(c.width, c.height, c.bitDepth, c.orientation, builders);
     ASSERT_TRUE(fast.ok());
     const int32_t bpp = fast.bpp();
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(QuarterGrid, FastPathEqualsPlainForm, ::testing::Values
 TEST(MorphRender, SameBytesForAnyThreadCount) {
   std::vector<std::vector<uint8_t>> results;
   for (int threads : {1, 3, 8}) {
-    testsupport::withThreads(threads, [&] {
+    testsupport::withTeam(threads, [&] {
       EffectInstance inst(123, 45, kBits32, 1, kMorphMapBuilders);
       ASSERT_TRUE(inst.ok());
       TwoEyeFrame in(123, 45, 4), out(123, 45, 4);

@@ -10,6 +10,7 @@
 #include "effects/sinewarp/effect.h"
 #include "tests/sinewarp/straight.h"
 #include "tests/sinewarp/support.h"
+#include "tests/support/team.h"
 
 namespace sinewarp {
 namespace {
@@ -189,7 +190,7 @@ TEST(FusedPass, EqualsTheStepByStepFrameAtOneThreeAndEightThreads) {
         };
         auto run = [&](bool fast, int threads) {
           Run result;
-          testsupport::withThreads(threads, [&] {
+          testsupport::withTeam(threads, [&] {
             EffectInstance instance(v, size.width, size.height, bpp);
             ASSERT_TRUE(instance.ok());
             Eyes eyes(size.width, size.height, bpp);

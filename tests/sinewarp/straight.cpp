@@ -51,7 +51,7 @@ void remapEyeRow(int64_t y, int32_t width, int32_t height, Feeds f, const RemapE
 
 template <int Bpp, AlphaRule Alpha>
 void remapRows(int32_t width, int32_t height, Feeds feeds, const RemapEye& eye1, const RemapEye& eye2) {
-  platform::parallelFor(0, height, [&](int64_t y) {
+  platform::parallelFor(0, height, int64_t{width} * 6 * Bpp, [&](int64_t y) {
     remapEyeRow<Bpp, Alpha>(y, width, height, feeds, eye1);
     remapEyeRow<Bpp, Alpha>(y, width, height, feeds, eye2);
   });
@@ -64,7 +64,7 @@ void buildWarpMaps(const WaveSettings& s, const SinCosEntry* table, WarpPoint* m
   withVariant(s.variant, [&](auto variant) {
     constexpr Variant V = decltype(variant)::value;
     const int64_t w = s.width;
-    platform::parallelFor(0, s.height, [&](int64_t y) {
+    platform::parallelFor(0, s.height, w * 256, [&](int64_t y) {
       buildMapRow<V>(s, table, static_cast<int32_t>(y), mapEye1 + y * w, mapEye2 + y * w);
     });
   });

@@ -12,6 +12,7 @@
 #include "platform/message.h"
 #include "stereo/setup.h"
 #include "tests/stereo/helpers.h"
+#include "tests/support/team.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST(StereoRoutines, MatchTheReferenceOnAnyNumberOfThreads) {
             Scene scene(size.w, size.h, path.bytesPerPixel, path.bytesPerPixel);
             stereo::MultiFrame s = scene.src.record(), d = scene.dst.record();
             int result = -1;
-            testsupport::withThreads(threads, [&] {
+            testsupport::withTeam(threads, [&] {
               result = r.run(&s, &d, swap, swap, path.alphaFlag, path.bytesPerPixel);
             });
             ASSERT_EQ(result, 0) << threads << " threads";

@@ -1,16 +1,158 @@
-// The block-parallel copy equals memcpy into every destination, at block
-// boundaries and for any number of threads.
+// The library's parallel loops: every iteration once, in contiguous blocks
+// of nearly equal length, one per thread of the team the caller's OpenMP
+// setting asks for; small loops, loops inside loops and loops of a caller that
+// is itself in a parallel region on the calling thread; callers on several
+// threads at once; a child of fork. And the block-parallel copy.
 
 #include <gtest/gtest.h>
+#include <omp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/parallel.h"
 #include "tests/support/frames.h"
 
 namespace {
+
+constexpr int64_t kLarge = platform::kParallelBytes;  // bytes per iteration that always ask for a team
+
+// The thread that ran each iteration of a loop over [0, count).
+std::vector<std::thread::id> runnersOf(int64_t count, int64_t bytesPerIteration) {
+  std::vector<std::thread::id> runners(static_cast<std::size_t>(count));
+  platform::parallelFor(0, count, bytesPerIteration,
+                        [&](int64_t i) { runners[static_cast<std::size_t>(i)] = std::this_thread::get_id(); });
+  return runners;
+}
+
+// The lengths of the runs of equal entries, in order.
+std::vector<int64_t> runLengths(const std::vector<std::thread::id>& runners) {
+  std::vector<int64_t> lengths;
+  for (std::size_t i = 0; i < runners.size(); ++i) {
+    if (i == 0 || runners[i] != runners[i - 1]) lengths.push_back(0);
+    ++lengths.back();
+  }
+  return lengths;
+}
+
+TEST(ParallelFor, ContiguousNearlyEqualBlocksOnePerThread) {
+  for (int threads : {2, 3, 8}) {
+    for (int64_t count : {2, 3, 7, 8, 9, 1000, 1001}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " iterations");
+      std::vector<std::thread::id> runners;
+      testsupport::withThreads(threads, [&] { runners = runnersOf(count, kLarge); });
+      const std::vector<int64_t> lengths = runLengths(runners);
+      // Each thread once: no thread comes back after another took over.
+      std::map<std::thread::id, int> blocks;
+      for (std::size_t i = 0; i < runners.size(); ++i) {
+        if (i == 0 || runners[i] != runners[i - 1]) ++blocks[runners[i]];
+      }
+      for (const auto& [id, n] : blocks) EXPECT_EQ(n, 1);
+      EXPECT_EQ(int64_t(lengths.size()), std::min<int64_t>(threads, count));
+      // The first block is the caller's; lengths differ by one at most, longer first.
+      EXPECT_EQ(runners.front(), std::this_thread::get_id());
+      const int64_t base = count / threads;
+      for (std::size_t b = 0; b < lengths.size(); ++b) {
+        EXPECT_EQ(lengths[b], base + (int64_t(b) < count % threads ? 1 : 0)) << "block " << b;
+      }
+    }
+  }
+}
+
+TEST(ParallelFor, RunsOnTheCallingThreadWhenATeamCannotPay) {
+  const std::thread::id caller = std::this_thread::get_id();
+  const auto allOnCaller = [&](const std::vector<std::thread::id>& runners) {
+    for (const auto& r : runners) {
+      if (r != caller) return false;
+    }
+    return true;
+  };
+  testsupport::withThreads(8, [&] {
+    // Below the byte threshold; a single iteration.
+    EXPECT_TRUE(allOnCaller(runnersOf(100, platform::kParallelBytes / 100 - 1)));
+    EXPECT_TRUE(allOnCaller(runnersOf(1, kLarge)));
+    // Inside a parallel region of the caller's own.
+    std::vector<std::thread::id> inside;
+#pragma omp parallel num_threads(2)
+    {
+#pragma omp master
+      inside = runnersOf(16, kLarge);
+    }
+    EXPECT_TRUE(allOnCaller(inside));
+  });
+  testsupport::withThreads(1, [&] { EXPECT_TRUE(allOnCaller(runnersOf(16, kLarge))); });
+}
+
+TEST(ParallelFor, ALoopInsideALoopRunsOnTheThreadOfItsBody) {
+  std::vector<int> sums(64, 0);
+  testsupport::withThreads(4, [&] {
+    platform::parallelFor(0, 8, kLarge, [&](int64_t outer) {
+      const std::thread::id body = std::this_thread::get_id();
+      bool sameThread = true;
+      platform::parallelFor(0, 8, kLarge, [&](int64_t inner) {
+        sameThread = sameThread && std::this_thread::get_id() == body;
+        sums[std::size_t(outer * 8 + inner)] = int(outer * 8 + inner);
+      });
+      EXPECT_TRUE(sameThread);
+    });
+  });
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(sums[std::size_t(i)], i);
+}
+
+TEST(ParallelFor, LeavesTheCallersSettingsAsTheyWere) {
+  testsupport::withThreads(3, [&] {
+    const int dynamic = omp_get_dynamic();
+    runnersOf(100, kLarge);
+    EXPECT_EQ(omp_get_max_threads(), 3);
+    EXPECT_EQ(omp_get_dynamic(), dynamic);
+    EXPECT_FALSE(omp_in_parallel());
+  });
+}
+
+// Host threads with their own team sizes, at once, each loop complete.
+TEST(ParallelFor, CallersOnSeveralThreadsAtOnce) {
+  constexpr int kCallers = 4, kLoops = 200;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      omp_set_num_threads(c + 2);
+      std::vector<int64_t> values(257);
+      for (int loop = 0; loop < kLoops; ++loop) {
+        platform::parallelFor(0, 257, kLarge, [&](int64_t i) { values[std::size_t(i)] = i * loop + c; });
+        for (int64_t i = 0; i < 257; ++i) {
+          if (values[std::size_t(i)] != i * loop + c) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// The parent's team does not exist in a child of fork; the child gets its own.
+TEST(ParallelFor, AChildOfForkRunsLoops) {
+  testsupport::withThreads(4, [&] { runnersOf(64, kLarge); });
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    omp_set_num_threads(4);
+    std::vector<int> values(64, 0);
+    platform::parallelFor(0, 64, kLarge, [&](int64_t i) { values[std::size_t(i)] = int(i) + 1; });
+    int64_t sum = 0;
+    for (int v : values) sum += v;
+    ::_exit(sum == 64 * 65 / 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 TEST(ParallelCopy, EqualsMemcpyIntoEveryDestination) {
   constexpr std::size_t kBlock = std::size_t{1} << 19;
