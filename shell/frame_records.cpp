@@ -81,6 +81,26 @@ bool prepareRecord(stereo::MultiFrame& record, int32_t width, int32_t height, in
   return true;
 }
 
+bool prepareOneImageRecord(stereo::MultiFrame& record, int32_t width, int32_t height, int32_t bytesPerPixel) {
+  const bool keep = record.pEye1_FrameData != nullptr && record.eye1Width == width && record.eye1Height == height &&
+                    record.bytesPerPixel == bytesPerPixel;
+  if (record.pEye2_FrameData != record.pEye1_FrameData) std::free(record.pEye2_FrameData);
+  if (!keep) {
+    std::free(record.pEye1_FrameData);
+    record.pEye1_FrameData = takeBuffer(frameBytes(width, height, bytesPerPixel));
+  }
+  record.pEye2_FrameData = record.pEye1_FrameData;
+  if (record.pEye1_FrameData == nullptr) {
+    record = stereo::kEmptyMultiFrame;
+    return false;
+  }
+  record.eye1Width = record.eye2Width = width;
+  record.eye1Height = record.eye2Height = height;
+  record.bytesPerPixel = bytesPerPixel;
+  record.format = bytesPerPixel == 3 || bytesPerPixel == 4 ? stereo::Frames : stereo::Undefined;
+  return true;
+}
+
 bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width, int32_t height,
                 int32_t bytesPerPixel) {
   if (!prepareRecord(record, width, height, bytesPerPixel)) return false;

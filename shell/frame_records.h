@@ -24,6 +24,11 @@ void emptyRecord(stereo::MultiFrame& record);
 // had.
 [[nodiscard]] bool prepareRecord(stereo::MultiFrame& record, int32_t width, int32_t height, int32_t bytesPerPixel);
 
+// As prepareRecord, with one buffer that both eyes share: for a record that
+// holds the same image in both eyes and is only read.
+[[nodiscard]] bool prepareOneImageRecord(stereo::MultiFrame& record, int32_t width, int32_t height,
+                                         int32_t bytesPerPixel);
+
 // prepareRecord, then the frame copied into both eyes.
 [[nodiscard]] bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width, int32_t height,
                               int32_t bytesPerPixel);

@@ -38,43 +38,62 @@ int runPerFrameRoutine(PlugObj& obj, stereo::MultiFrameSet* frames) {
   return hooks.processFrameMulti(obj);
 }
 
-// Both host records of fMulti take the frame (input record 0 the input
-// source, output record 0 the output source); records 1 to 15 are emptied.
-// A source that feeds both records is read once for its four copies.
-bool loadFrameSet(PlugObj& obj, const uint8_t* input, const uint8_t* output) {
+// Input record 0 takes the input source, in one buffer that both its eyes
+// share: they would hold the same bytes, and conversions only read a source.
+// Output record 0 gets its buffers but no copy: for the length of the call
+// its eye 1 is the host's own output frame (OutputToHost), and its eye 2 is
+// read by nothing before a conversion writes it. Records 1 to 15 are emptied.
+bool loadFrameSet(PlugObj& obj, const uint8_t* input) {
   stereo::MultiFrameSet& set = *obj.fMulti;
   const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixel(obj);
   stereo::MultiFrame& in = *set.inFrames[0];
   stereo::MultiFrame& out = *set.outFrames[0];
   set.inCount = 1;
   set.outCount = 1;
-  if (!prepareRecord(in, w, h, b) || !prepareRecord(out, w, h, b)) return false;
+  if (!prepareOneImageRecord(in, w, h, b) || !prepareRecord(out, w, h, b)) return false;
   for (int i = 1; i < stereo::kMaxFramesInSet; ++i) {
     emptyRecord(*set.inFrames[i]);
     emptyRecord(*set.outFrames[i]);
   }
-  const std::size_t bytes = hostFrameBytes(obj);
-  if (input == output) {
-    void* eyes[] = {in.pEye1_FrameData, in.pEye2_FrameData, out.pEye1_FrameData, out.pEye2_FrameData};
-    platform::parallelCopy(input, eyes, 4, bytes);
-  } else {
-    void* inEyes[] = {in.pEye1_FrameData, in.pEye2_FrameData};
-    void* outEyes[] = {out.pEye1_FrameData, out.pEye2_FrameData};
-    platform::parallelCopy(input, inEyes, 2, bytes);
-    platform::parallelCopy(output, outEyes, 2, bytes);
-  }
+  platform::parallelCopy(in.pEye1_FrameData, input, hostFrameBytes(obj));
   return true;
 }
 
-// Eye 1 of output record 0 to the host, or zeros when it has no buffer.
-void handBack(const PlugObj& obj, void* hostFrame) {
-  const uint8_t* eye = obj.fMulti->outFrames[0]->pEye1_FrameData;
-  if (eye != nullptr) {
-    platform::parallelCopy(hostFrame, eye, hostFrameBytes(obj));
-  } else {
-    std::memset(hostFrame, 0, hostFrameBytes(obj));
+// Output record 0's eye 1 is the host's output frame while a wrapper runs: the
+// output conversion writes the host frame directly, and the pixels it leaves
+// unwritten are those of the output source, as a copy would have them (in
+// processFrame the input frame, whose bytes input record 0 already holds). The
+// record's own buffer comes back before the wrapper returns: the host's frame
+// may not outlive the call, and function code 16 writes the record later.
+class OutputToHost {
+ public:
+  OutputToHost(stereo::MultiFrame& record, void* hostFrame)
+      : record_(record), own_(record.pEye1_FrameData), host_(static_cast<uint8_t*>(hostFrame)) {
+    record_.pEye1_FrameData = host_;
   }
-}
+  ~OutputToHost() {
+    if (record_.pEye1_FrameData == host_) record_.pEye1_FrameData = own_;
+  }
+  OutputToHost(const OutputToHost&) = delete;
+  OutputToHost& operator=(const OutputToHost&) = delete;
+
+  // The output in the host frame: there already, or copied from eye 1 of the
+  // record if the per-frame routine put another buffer there, zeros if none.
+  void handBack(std::size_t bytes) const {
+    const uint8_t* eye = record_.pEye1_FrameData;
+    if (eye == host_) return;
+    if (eye != nullptr) {
+      platform::parallelCopy(host_, eye, bytes);
+    } else {
+      std::memset(host_, 0, bytes);
+    }
+  }
+
+ private:
+  stereo::MultiFrame& record_;
+  uint8_t* own_;
+  uint8_t* host_;
+};
 
 }  // namespace
 
@@ -153,10 +172,12 @@ uint32_t processFrame(PlugObj& obj, void* frame) {
   }
   if (frame == nullptr) return kFailure;
   clampParameters(obj);
-  const auto* host = static_cast<const uint8_t*>(frame);
-  if (!loadFrameSet(obj, host, host)) return kFailure;
+  if (!loadFrameSet(obj, static_cast<const uint8_t*>(frame))) return kFailure;
+  // A routine that fails does so before its output conversion writes: the
+  // host frame stays as it was.
+  const OutputToHost output(*obj.fMulti->outFrames[0], frame);
   if (runPerFrameRoutine(obj, obj.fMulti) != 0) return kFailure;
-  handBack(obj, frame);
+  output.handBack(hostFrameBytes(obj));
   return 0;
 }
 
@@ -170,16 +191,16 @@ uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames) {
     return kFailure;
   }
   clampParameters(obj);
-  if (!loadFrameSet(obj, static_cast<const uint8_t*>(frames.inputFrames[0]),
-                    static_cast<const uint8_t*>(frames.outputFrame))) {
+  if (!loadFrameSet(obj, static_cast<const uint8_t*>(frames.inputFrames[0]))) {
     std::memset(frames.outputFrame, 0, hostFrameBytes(obj));
     return kFailure;
   }
+  const OutputToHost output(*obj.fMulti->outFrames[0], frames.outputFrame);
   if (runPerFrameRoutine(obj, obj.fMulti) != 0) {
     std::memset(frames.outputFrame, 0, hostFrameBytes(obj));
     return kFailure;
   }
-  handBack(obj, frames.outputFrame);
+  output.handBack(hostFrameBytes(obj));
   return 0;
 }
 

@@ -282,6 +282,34 @@ TEST(Frames, CodeSixteenRunsTheRoutineAgain) {
             (std::vector<std::pair<std::string, std::string>>{{"Qov_Multi_Input3DConversion", "fMulti == NULL"}}));
 }
 
+// The wrappers write the host's frame only while the host waits for them: a
+// later code 16 runs on the instance's own records, not on frames the host
+// may have reused or freed since.
+TEST(Frames, CodeSixteenLeavesTheLastHostFramesAlone) {
+  constexpr int W = 6, H = 3;
+  Session s(kShell, W, H, 4);
+  s.set(kTestLevel, 0.5f);
+  const Frame host = hostFrame(W, H, 4);
+  const Frame reused(host.size(), 0x5A);
+  Frame inPlace = host;
+  ASSERT_EQ(s.plugin.processFrame(s.inst, inPlace.data()), 0u);
+  const Frame expected = inPlace;
+  inPlace = reused;
+  EXPECT_EQ(s.plugin.callNumber(shell::kGetInputStatus, 0, s.inst).u32, 0u);
+  EXPECT_EQ(inPlace, reused);
+
+  Frame input = host, output(host.size());
+  ASSERT_EQ(s.plugin.processFrameCopy(s.inst, {input.data()}, output.data()), 0u);
+  EXPECT_EQ(output, expected);
+  input = reused;
+  output = reused;
+  EXPECT_EQ(s.plugin.callNumber(shell::kGetInputStatus, 0, s.inst).u32, 0u);
+  EXPECT_EQ(input, reused);
+  EXPECT_EQ(output, reused);
+  // And the next frame is the same as the first.
+  EXPECT_EQ(s.process(host), expected);
+}
+
 TEST(Frames, ThreadsAndInstancesGiveTheSameBytes) {
   constexpr int W = 33, H = 17;
   const Frame host = hostFrame(W, H, 4);
