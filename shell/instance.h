@@ -33,6 +33,16 @@ struct PlugObj {
   const Deliverable* deliverable;
   void* effect;  // the effect's own state, created and released by its hooks
 
+  // The own eye buffers of processMultiFrameIn1 and processMultiFrameOut1
+  // while the conversion steps have lent those records others for a frame;
+  // null when nothing is lent.
+  struct OwnEyes {
+    uint8_t* eye1;
+    uint8_t* eye2;
+  };
+  OwnEyes lentInput;
+  OwnEyes lentOutput;
+
   float param(uint32_t index) const { return paramSlots[index].value; }
 };
 

@@ -32,10 +32,13 @@ std::size_t hostFrameBytes(const PlugObj& obj) {
   return static_cast<std::size_t>(int64_t{obj.frameWidth} * obj.frameHeight * bytesPerPixel(obj));
 }
 
+// The routine's answer; the effect's records have their own eyes back.
 int runPerFrameRoutine(PlugObj& obj, stereo::MultiFrameSet* frames) {
   const EffectHooks& hooks = obj.deliverable->hooks;
-  if (hooks.processFrameMultiWithSet != nullptr) return hooks.processFrameMultiWithSet(obj, frames);
-  return hooks.processFrameMulti(obj);
+  const int answer = hooks.processFrameMultiWithSet != nullptr ? hooks.processFrameMultiWithSet(obj, frames)
+                                                               : hooks.processFrameMulti(obj);
+  stereo::returnLentEyes(obj);
+  return answer;
 }
 
 // Input record 0 takes the input source, in one buffer that both its eyes
@@ -147,6 +150,7 @@ PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& vide
 // Releases whatever exists, so a partly built instance goes the same way.
 void deInstantiate(PlugObj* obj) {
   if (obj == nullptr) return;
+  stereo::returnLentEyes(*obj);
   releaseFrameSet(obj->fMulti);
   obj->fMulti = nullptr;
   obj->fMultiReady = false;

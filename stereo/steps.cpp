@@ -47,7 +47,54 @@ bool switchEyesOut(const shell::PlugObj& obj, float value) {
   return obj.deliverable->identity.switchEyesOut == shell::EyeSwapTest::AboveHalf ? value > 0.5f : value < 0.5f;
 }
 
+// Points `record`'s eyes at other buffers for this frame, keeping its own.
+void lend(MultiFrame& record, shell::PlugObj::OwnEyes& own, uint8_t* eye1, uint8_t* eye2) {
+  if (own.eye1 == nullptr) own = {record.pEye1_FrameData, record.pEye2_FrameData};
+  record.pEye1_FrameData = eye1;
+  record.pEye2_FrameData = eye2;
+}
+
+void giveBack(MultiFrame* record, shell::PlugObj::OwnEyes& own) {
+  if (own.eye1 == nullptr) return;
+  if (record != nullptr) {
+    record->pEye1_FrameData = own.eye1;
+    record->pEye2_FrameData = own.eye2;
+  }
+  own = {nullptr, nullptr};
+}
+
+// A Frames input is copied into the effect's input eyes, which it only reads:
+// they may be the input record's own buffers, the eyes in the order the copy
+// would give them, and the copy then goes onto itself.
+void lendInputEyes(shell::PlugObj& obj, const MultiFrame& source, bool swapped) {
+  uint8_t* first = swapped ? source.pEye2_FrameData : source.pEye1_FrameData;
+  uint8_t* second = swapped ? source.pEye1_FrameData : source.pEye2_FrameData;
+  if (first == nullptr || second == nullptr) return;
+  lend(*obj.processMultiFrameIn1, obj.lentInput, first, second);
+}
+
+// A Frames output copies the effect's output eyes into the output record's:
+// the effect may write those directly, the first of the record (the host's
+// frame while a wrapper runs) in the eye that the copy would take from.
+void lendOutputEyes(shell::PlugObj& obj, const MultiFrame& destination, bool swapped) {
+  uint8_t* first = destination.pEye1_FrameData;
+  uint8_t* second = destination.pEye2_FrameData;
+  if (first == nullptr || second == nullptr || first == second) return;
+  if (swapped) std::swap(first, second);
+  lend(*obj.processMultiFrameOut1, obj.lentOutput, first, second);
+}
+
+bool sameImageSize(const MultiFrame& a, const MultiFrame& b) {
+  return a.bytesPerPixel == b.bytesPerPixel && a.eye1Width == b.eye1Width && a.eye1Height == b.eye1Height &&
+         a.eye2Width == b.eye2Width && a.eye2Height == b.eye2Height;
+}
+
 }  // namespace
+
+void returnLentEyes(shell::PlugObj& obj) {
+  giveBack(obj.processMultiFrameIn1, obj.lentInput);
+  giveBack(obj.processMultiFrameOut1, obj.lentOutput);
+}
 
 int convertInputToEyes(shell::PlugObj& obj, MultiFrameSet* frames) {
   shell::clampParameters(obj);
@@ -75,10 +122,21 @@ int convertInputToEyes(shell::PlugObj& obj, MultiFrameSet* frames) {
   request.sourceVariant = inputLayoutVariants[row];
   request.sourceFamily = code - request.sourceVariant + 1;
 
+  const bool onLoan = obj.deliverable->hooks.eyesOnLoan;
+  if (onLoan && code == Frames && sameImageSize(*frames->inFrames[0], *obj.processMultiFrameIn1)) {
+    lendInputEyes(obj, *frames->inFrames[0], request.swapDestinationEyes == 1);
+  }
   const ConversionCallback convert = conversionCell(obj, row, 0).conversion;
   if (convert == nullptr || convert(frames->inFrames[0], obj.processMultiFrameIn1, &request) != 0) {
     platform::showMessage(kInputCaption, "No conversion algorithm for this datatype");
     return -1;
+  }
+
+  const int32_t outputCode = outputLayouts[std::clamp(obj.outputLayoutIndex, 0, kConversionColumns - 1)];
+  const MultiFrame* destination = frames->outCount > 0 ? frames->outFrames[0] : nullptr;
+  if (onLoan && (outputCode == Frames || outputCode == Undefined) && destination != nullptr &&
+      sameImageSize(*destination, *obj.processMultiFrameOut1)) {
+    lendOutputEyes(obj, *destination, switchEyesOut(obj, obj.param(stereo.switchEyesOut)));
   }
   return 0;
 }

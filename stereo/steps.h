@@ -29,6 +29,12 @@ namespace stereo {
 // conversion failed.
 [[nodiscard]] int convertEyesToOutput(shell::PlugObj& obj, MultiFrameSet* frames);
 
+// Gives processMultiFrameIn1 and processMultiFrameOut1 their own eye buffers
+// back after a frame in which the steps lent them others (see
+// shell::EffectHooks::eyesOnLoan). The frame wrappers and function code 16
+// call it when the per-frame routine returns, whatever it answered.
+void returnLentEyes(shell::PlugObj& obj);
+
 // trunc(listSize x value) with the product rounded to single precision first.
 constexpr int32_t layoutIndex(float value, int32_t listSize) {
   return static_cast<int32_t>(static_cast<float>(listSize) * value);

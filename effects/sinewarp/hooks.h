@@ -15,7 +15,8 @@ consteval shell::EffectHooks hooksFor() {
   return {.setupBeforeSlots = setupImages,
           .setupAfterReady = setupTables<V>,
           .teardown = teardown,
-          .processFrameMulti = processFrame};
+          .processFrameMulti = processFrame,
+          .eyesOnLoan = true};
 }
 
 }  // namespace sinewarp

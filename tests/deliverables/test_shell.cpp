@@ -69,7 +69,9 @@ int xorEffect(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
 constexpr shell::EffectHooks kHooks{.processFrameMultiWithSet = xorEffect};
 #else
 int xorEffectOnOwnFrames(shell::PlugObj& obj) { return xorEffect(obj, obj.fMulti); }
-constexpr shell::EffectHooks kHooks{.processFrameMulti = xorEffectOnOwnFrames};
+// The set form copies its eyes, this one borrows them: the frame tests run
+// both roads through every layout.
+constexpr shell::EffectHooks kHooks{.processFrameMulti = xorEffectOnOwnFrames, .eyesOnLoan = true};
 #endif
 
 constexpr shell::Deliverable kDeliverable{kIdentity, kParameters, kHooks};

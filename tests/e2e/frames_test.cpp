@@ -118,21 +118,26 @@ Frame expectedOutput(const Frame& host, int w, int h, int bpp, int in, int out, 
   return output.eye1.bytes();
 }
 
+// Both test deliverables: one lends its effect the records' buffers where a
+// layout is a copy, the other copies (and swaps its output eyes below one half).
 TEST(Frames, EveryInputLayoutIntoEveryOutputLayout) {
   constexpr int W = 7, H = 5;
-  for (int bpp : {3, 4}) {
-    Session s(kShell, W, H, bpp);
-    const Frame host = hostFrame(W, H, bpp);
-    for (bool swapIn : {false, true}) {
-      for (bool swapOut : {false, true}) {
-        s.set(kSwitchIn, swapIn ? 0.75f : 0.25f);
-        s.set(kSwitchOut, swapOut ? 0.75f : 0.25f);
-        for (int in = 0; in < 10; ++in) {
-          s.set(kInputType, inputValue(in));
-          for (int out = 0; out < 49; ++out) {
-            s.set(kOutputType, outputValue(out));
-            ASSERT_EQ(s.process(host), expectedOutput(host, W, H, bpp, in, out, swapIn, swapOut))
-                << "bpp " << bpp << " in " << in << " out " << out << " swapIn " << swapIn << " swapOut " << swapOut;
+  for (const std::string* path : {&kShell, &kSetForm}) {
+    for (int bpp : {3, 4}) {
+      Session s(*path, W, H, bpp);
+      const Frame host = hostFrame(W, H, bpp);
+      for (bool swapIn : {false, true}) {
+        for (bool swapOut : {false, true}) {
+          s.set(kSwitchIn, swapIn ? 0.75f : 0.25f);
+          s.set(kSwitchOut, (swapOut == (path == &kShell)) ? 0.75f : 0.25f);
+          for (int in = 0; in < 10; ++in) {
+            s.set(kInputType, inputValue(in));
+            for (int out = 0; out < 49; ++out) {
+              s.set(kOutputType, outputValue(out));
+              ASSERT_EQ(s.process(host), expectedOutput(host, W, H, bpp, in, out, swapIn, swapOut))
+                  << *path << " bpp " << bpp << " in " << in << " out " << out << " swapIn " << swapIn
+                  << " swapOut " << swapOut;
+            }
           }
         }
       }
