@@ -288,10 +288,10 @@ void runEffect(SineWarpState& state, ParameterValues values, int32_t bytesPerPix
   withVariant(state.variant, [&](auto variant) {
     constexpr Variant V = decltype(variant)::value;
     GeometryCache& cache = state.cache;
-    refresh(cache.rowKey, rowKey(s), [&] { buildRowSources<V>(s, state.sinCosTable.get(), cache.rowSources.get()); });
+    refresh(cache.rowKey, rowKey(s), [&] { buildRowSources<V>(s, state.sinCosTable, cache.rowSources.get()); });
     refresh(cache.columnKey, columnKey(s),
             [&] { buildColumnSources<V>(s, cache.columnSources1.get(), cache.columnSources2.get()); });
-    const Pass p{s, state.sinCosTable.get(), cache.rowSources.get(), cache.columnSources1.get(),
+    const Pass p{s, state.sinCosTable, cache.rowSources.get(), cache.columnSources1.get(),
                  cache.columnSources2.get(), eyes, state.feedbackEye1.get(), state.feedbackEye2.get(),
                  fold, foldChanges, alphaOr, makeLanes(s)};
     constexpr bool kTwoAxis = V == Variant::TwoAxis;

@@ -24,9 +24,7 @@ template <Variant V>
 int setupTables(shell::PlugObj& obj) {
   SineWarpState& state = stateOf(obj);
   state.variant = V;
-  state.sinCosTable = platform::allocateZeroed<SinCosEntry>(kSinCosEntries);
-  if (state.sinCosTable == nullptr) return -1;
-  buildSinCosTable(state.sinCosTable.get());
+  state.sinCosTable = platform::sinCosTable();
   state.wavePhase = 0;
 
   // Only the two-axis wave moves columns, so only its column tables hold one entry per offset.

@@ -48,7 +48,7 @@ struct SineWarpState {
   int32_t height;
   platform::Buffer<uint8_t> feedbackEye1;  // persistent, fed with the warped input every frame
   platform::Buffer<uint8_t> feedbackEye2;
-  platform::Buffer<SinCosEntry> sinCosTable;
+  const SinCosEntry* sinCosTable;  // the library's shared table
   int32_t wavePhase;  // 0 .. 65535
   GeometryCache cache;
 };

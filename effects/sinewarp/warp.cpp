@@ -83,11 +83,4 @@ WaveSettings frameSettings(Variant variant, ParameterValues v, int32_t width, in
   return s;
 }
 
-void buildSinCosTable(SinCosEntry* table) {
-  platform::parallelFor(0, kSinCosEntries, 64, [&](int64_t i) {
-    const double angle = 2.0 * std::numbers::pi * static_cast<double>(i) / 65536.0;
-    table[i] = {static_cast<int32_t>(std::sin(angle) * 65536.0), static_cast<int32_t>(std::cos(angle) * 65536.0)};
-  });
-}
-
 }  // namespace sinewarp

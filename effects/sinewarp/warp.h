@@ -16,6 +16,8 @@
 #include <span>
 #include <type_traits>
 
+#include "platform/sine_table.h"
+
 namespace sinewarp {
 
 enum class Variant { TwoAxis, Diagonal, Envelope };
@@ -37,12 +39,8 @@ void withVariant(Variant v, Fn&& fn) {
   }
 }
 
-// 16.16 fixed-point sine and cosine of 2 pi i / 65536, truncated.
-struct SinCosEntry {
-  int32_t sinValue;
-  int32_t cosValue;
-};
-inline constexpr int32_t kSinCosEntries = 65536;
+using platform::SinCosEntry;
+using platform::kSinCosEntries;
 inline constexpr uint32_t kPhaseMask = 0xFFFF;
 
 struct Feeds {
@@ -112,7 +110,6 @@ WaveSettings frameSettings(Variant variant, ParameterValues v, int32_t width, in
 // The scale that ties the depth factors to the frame size, (W + H) / 4050.
 float depthScale(int32_t width, int32_t height);
 
-void buildSinCosTable(SinCosEntry* table);
 
 // A true remainder in 0 .. n - 1 for either sign of v.
 constexpr int32_t wrapInto(int64_t v, int32_t n) {

@@ -87,7 +87,7 @@ void runEffectStraight(SineWarpState& state, ParameterValues values, int32_t byt
   const std::size_t pixels = std::size_t(w) * std::size_t(h);
   std::vector<WarpPoint> map1(pixels), map2(pixels);
   std::vector<uint8_t> work1(pixels * std::size_t(bytesPerPixel)), work2(work1.size());
-  buildWarpMaps(s, state.sinCosTable.get(), map1.data(), map2.data());
+  buildWarpMaps(s, state.sinCosTable, map1.data(), map2.data());
   remapWithFeed(w, h, bytesPerPixel, s.alphaMode, s.feeds, {eyes.in1, state.feedbackEye1.get(), work1.data(), map1.data()},
                 {eyes.in2, state.feedbackEye2.get(), work2.data(), map2.data()});
   // The feedback image is also the second source: the copy of the work image

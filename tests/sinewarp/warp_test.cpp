@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "effects/sinewarp/warp.h"
@@ -20,11 +21,7 @@ using testing::nameOf;
 using testing::Values;
 using testsupport::GuardedImage;
 
-std::vector<SinCosEntry> sinCosTable() {
-  std::vector<SinCosEntry> table(kSinCosEntries);
-  buildSinCosTable(table.data());
-  return table;
-}
+std::span<const SinCosEntry> sinCosTable() { return {platform::sinCosTable(), std::size_t(kSinCosEntries)}; }
 
 TEST(SinCosTable, HoldsTheKnownEntries) {
   const auto table = sinCosTable();
@@ -419,7 +416,7 @@ struct Maps {
   WarpPoint at2(int x, int y) const { return eye2[std::size_t(y) * width + x]; }
 };
 
-Maps buildMaps(const WaveSettings& s, const std::vector<SinCosEntry>& table) {
+Maps buildMaps(const WaveSettings& s, std::span<const SinCosEntry> table) {
   Maps maps{std::vector<WarpPoint>(std::size_t(s.width) * s.height), std::vector<WarpPoint>(std::size_t(s.width) * s.height),
             s.width};
   buildWarpMaps(s, table.data(), maps.eye1.data(), maps.eye2.data());
