@@ -23,7 +23,7 @@ using testhost::Plugin;
 using Frame = std::vector<uint8_t>;
 
 const std::string kShell = QOV_TEST_SHELL_SO;
-const std::string kSetForm = std::string(QOV_PLUGIN_DIR) + "/Qov3DTestSetForm.so";
+const std::string kSetForm = QOV_TEST_SET_FORM_SO;
 
 // Parameters of the test deliverables.
 constexpr uint32_t kTestLevel = 0, kTestMode = 1, kFxAmount = 2, kInputType = 3, kOutputType = 4,

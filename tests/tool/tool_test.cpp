@@ -1,10 +1,12 @@
 // qov-host run as a subprocess: --info against what a host reads through
-// plugMain, repeatability, the raw pipe against the PNG path, every bad input,
-// the progress line, the test card and the gallery.
+// plugMain, layouts by name, repeatability, the raw pipe against the PNG path,
+// every bad input with its exit status, size limits, the progress lines, the
+// test card and the gallery.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -74,18 +77,33 @@ struct ToolRun {
   int status = -1;  // exit status, or minus the signal that ended the child
   std::string out;
   std::string err;
+  long peakKilobytes = 0;  // the child's largest resident size
 };
 
-ToolRun runTool(const Scratch& scratch, const std::vector<std::string>& args, const std::string& input = "") {
+// Runs the tool with `input` on standard input. Standard error goes to a file,
+// or, with `terminal`, to a new pseudo-terminal whose output becomes `err`
+// (the terminal turns each "\n" into "\r\n"); nullopt when there is none.
+std::optional<ToolRun> runTool(const Scratch& scratch, const std::vector<std::string>& args, const std::string& input,
+                               bool terminal) {
   const std::string in = (scratch.io() / "stdin").string();
   const std::string out = (scratch.io() / "stdout").string();
-  const std::string err = (scratch.io() / "stderr").string();
+  std::string err = (scratch.io() / "stderr").string();
   writeFile(in, input);
+  int master = -1;
+  if (terminal) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
+      if (master >= 0) close(master);
+      return std::nullopt;
+    }
+    err = ptsname(master);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
+                                   terminal ? O_RDWR | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv{const_cast<char*>(QOV_HOST_EXE)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -93,15 +111,28 @@ ToolRun runTool(const Scratch& scratch, const std::vector<std::string>& args, co
   ToolRun run;
   const int spawned = posix_spawn(&pid, QOV_HOST_EXE, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return run;
+  rusage usage{};
+  while (spawned == 0 && wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  run.out = readFile(out);
-  run.err = readFile(err);
+  if (spawned == 0) {
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    run.peakKilobytes = usage.ru_maxrss;
+    run.out = readFile(out);
+  }
+  if (!terminal) {
+    run.err = readFile(err);
+    return run;
+  }
+  // The child has closed its end: what it wrote waits in the terminal, then EIO.
+  char buffer[4096];
+  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) run.err.append(buffer, static_cast<std::size_t>(n));
+  close(master);
   return run;
+}
+
+ToolRun runTool(const Scratch& scratch, const std::vector<std::string>& args, const std::string& input = "") {
+  return *runTool(scratch, args, input, false);
 }
 
 // Index of the first byte where two frames differ, -1 when they are equal;
@@ -122,23 +153,66 @@ std::string decoded(const Scratch& scratch, const std::string& png, int bits) {
 
 std::string stem(const std::string& path) { return fs::path(path).stem().string(); }
 
-// The shell's test deliverable and every shipped deliverable built so far
-// (test-only ones are named Qov3DTest...).
+// The shell's test deliverable and every shipped deliverable built so far.
 std::vector<std::string> deliverables() {
-  std::vector<std::string> shipped;
+  std::vector<std::string> all;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(QOV_PLUGIN_DIR, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.starts_with("Qov3D") && !name.starts_with("Qov3DTest") && name.ends_with(".so")) {
-      shipped.push_back(e.path().string());
-    }
-  }
-  std::sort(shipped.begin(), shipped.end());
-  shipped.insert(shipped.begin(), QOV_TEST_SHELL_SO);
-  return shipped;
+  for (const auto& e : fs::directory_iterator(QOV_PLUGIN_DIR, ec)) all.push_back(e.path().string());
+  std::sort(all.begin(), all.end());
+  all.insert(all.begin(), QOV_TEST_SHELL_SO);
+  return all;
 }
 
 // ---------------------------------------------------------------- --info
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+struct InfoListing {
+  std::map<std::string, std::string> fields;
+  // Parameter rows: `  [i] "name" default D value V display "text" type T`.
+  std::vector<std::vector<std::string>> params;
+  // `layouts of "<parameter>", ...:` and then `  <name> <value>` rows.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> layouts;
+};
+
+InfoListing parseInfo(const std::string& out) {
+  InfoListing info;
+  std::string layoutsOf;
+  for (const std::string& line : linesOf(out)) {
+    if (line.starts_with("  [")) {
+      std::vector<std::string> row;
+      std::size_t at = 3;
+      for (const char* separator : {"] \"", "\" default ", " value ", " display \"", "\" type "}) {
+        const std::size_t next = line.find(separator, at);
+        if (next == std::string::npos) break;
+        row.push_back(line.substr(at, next - at));
+        at = next + std::strlen(separator);
+      }
+      row.push_back(line.substr(at));
+      info.params.push_back(row);
+    } else if (line.starts_with("layouts of \"")) {
+      layoutsOf = line.substr(12, line.find('"', 12) - 12);
+    } else if (!layoutsOf.empty() && line.starts_with("  ")) {
+      const std::size_t gap = line.find(' ', 2);
+      const std::size_t value = line.find_first_not_of(' ', gap);
+      info.layouts[layoutsOf].emplace_back(line.substr(2, gap - 2), value == std::string::npos ? "" : line.substr(value));
+    } else if (!line.empty() && line[0] != ' ') {
+      layoutsOf.clear();
+      const std::size_t colon = line.find(": ");
+      if (colon != std::string::npos) info.fields[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+  }
+  return info;
+}
 
 class ToolInfo : public ::testing::TestWithParam<std::string> {};
 
@@ -146,34 +220,8 @@ TEST_P(ToolInfo, MatchesWhatAHostReadsThroughPlugMain) {
   Scratch scratch;
   const ToolRun run = runTool(scratch, {"--info", GetParam()});
   ASSERT_EQ(run.status, 0) << run.err;
-
-  std::map<std::string, std::string> fields;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < run.out.size()) {
-    const std::size_t end = run.out.find('\n', start);
-    lines.push_back(run.out.substr(start, end - start));
-    start = end == std::string::npos ? run.out.size() : end + 1;
-  }
-  // Parameter rows: `  [i] "name" default D display "text" type T`.
-  std::vector<std::vector<std::string>> params;
-  for (const std::string& line : lines) {
-    if (line.starts_with("  [")) {
-      std::vector<std::string> row;
-      std::size_t at = 3;
-      for (const char* separator : {"] \"", "\" default ", " display \"", "\" type "}) {
-        const std::size_t next = line.find(separator, at);
-        if (next == std::string::npos) break;
-        row.push_back(line.substr(at, next - at));
-        at = next + std::strlen(separator);
-      }
-      row.push_back(line.substr(at));
-      params.push_back(row);
-    } else if (!line.empty() && line[0] != ' ') {
-      const std::size_t colon = line.find(": ");
-      if (colon != std::string::npos) fields[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-  }
+  InfoListing listing = parseInfo(run.out);
+  std::map<std::string, std::string>& fields = listing.fields;
 
   const testhost::Plugin host(GetParam());
   const shell::PlugInfoStruct* info = host.info();
@@ -198,25 +246,123 @@ TEST_P(ToolInfo, MatchesWhatAHostReadsThroughPlugMain) {
 
   const uint32_t count = host.parameterCount();
   EXPECT_EQ(fields["parameters"], std::to_string(count));
-  ASSERT_EQ(params.size(), count) << run.out;
+  ASSERT_EQ(listing.params.size(), count) << run.out;
   void* instance = host.instantiate(64, 64, shell::kBitDepth32);
   ASSERT_NE(instance, nullptr);
   for (uint32_t i = 0; i < count; ++i) {
     SCOPED_TRACE("parameter " + std::to_string(i));
-    const std::vector<std::string>& row = params[i];
-    ASSERT_EQ(row.size(), 5u) << "a malformed row";
+    const std::vector<std::string>& row = listing.params[i];
+    ASSERT_EQ(row.size(), 6u) << "a malformed row";
     EXPECT_EQ(row[0], std::to_string(i));
     EXPECT_EQ(row[1], std::string(host.parameterName(i).c_str()));
-    // The printed default reads back as the very same float.
+    // The printed default and value read back as the very same floats.
     EXPECT_EQ(std::strtof(row[2].c_str(), nullptr), host.parameterDefault(i));
-    EXPECT_EQ(row[3], std::string(host.parameterDisplay(instance, i).c_str()));
-    EXPECT_EQ(row[4], std::to_string(host.callNumber(shell::kGetParameterType, i).u32));
+    EXPECT_EQ(std::strtof(row[3].c_str(), nullptr), host.parameter(instance, i));
+    EXPECT_EQ(row[4], std::string(host.parameterDisplay(instance, i).c_str()));
+    EXPECT_EQ(row[5], std::to_string(host.callNumber(shell::kGetParameterType, i).u32));
+  }
+  host.deInstantiate(instance);
+  // Every deliverable closes its table with the two layout parameters.
+  EXPECT_EQ(listing.layouts.size(), 2u);
+  EXPECT_EQ(listing.layouts["3D Input Type"].size(), 10u);
+  EXPECT_EQ(listing.layouts["3D Output Type"].size(), 49u);
+}
+
+// Settings first, then what the instance shows: by name, by index, and a
+// layout by its name, against the same values set through plugMain.
+TEST(ToolInfoSettings, ShowsTheValuesAfterTheSettings) {
+  Scratch scratch;
+  const ToolRun run = runTool(scratch, {"--info", QOV_TEST_SHELL_SO, "--set", "Test Level=0.5", "--set", "2=0.25",
+                                        "--set", "3D Output Type=red-cyan"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const InfoListing listing = parseInfo(run.out);
+  std::string redCyan;
+  for (const auto& [name, value] : listing.layouts.at("3D Output Type")) {
+    if (name == "red-cyan") redCyan = value;
+  }
+  ASSERT_FALSE(redCyan.empty()) << run.out;
+
+  const testhost::Plugin host(QOV_TEST_SHELL_SO);
+  void* instance = host.instantiate(64, 64, shell::kBitDepth32);
+  ASSERT_NE(instance, nullptr);
+  const std::map<std::string, float> set = {
+      {"Test Level", 0.5f}, {"FX Amount", 0.25f}, {"3D Output Type", std::strtof(redCyan.c_str(), nullptr)}};
+  for (const auto& [name, value] : set) {
+    const int index = host.parameterIndex(name);
+    ASSERT_GE(index, 0) << name;
+    ASSERT_EQ(host.setParameter(instance, static_cast<uint32_t>(index), value), 0u);
+  }
+  ASSERT_EQ(listing.params.size(), host.parameterCount());
+  for (uint32_t i = 0; i < host.parameterCount(); ++i) {
+    const std::vector<std::string>& row = listing.params[i];
+    SCOPED_TRACE(row[1]);
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(std::strtof(row[3].c_str(), nullptr), host.parameter(instance, i));
+    EXPECT_EQ(row[4], std::string(host.parameterDisplay(instance, i).c_str()));
+    EXPECT_EQ(set.contains(row[1]), host.parameter(instance, i) != host.parameterDefault(i)) << "set, or at its default";
   }
   host.deInstantiate(instance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, ToolInfo, ::testing::ValuesIn(deliverables()),
                          [](const auto& info) { return stem(info.param); });
+
+// ---------------------------------------------------------------- layouts by name
+
+TEST(ToolLayouts, EachLayoutIsListedOnceInSliderOrder) {
+  Scratch scratch;
+  const ToolRun run = runTool(scratch, {"--info", QOV_TEST_SHELL_SO});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const InfoListing listing = parseInfo(run.out);
+  for (const auto& [parameter, layouts] : listing.layouts) {
+    SCOPED_TRACE(parameter);
+    std::vector<std::string> names;
+    float previous = 0.0f;
+    for (const auto& [name, value] : layouts) {
+      const float v = std::strtof(value.c_str(), nullptr);
+      EXPECT_GT(v, previous) << name;
+      EXPECT_LT(v, 1.0f) << name;
+      previous = v;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name twice";
+  }
+}
+
+// A name selects what the value documented for that layout selects, and
+// different names select different frames.
+TEST(ToolLayouts, ANameGivesTheFramesOfItsDocumentedValue) {
+  Scratch scratch;
+  const struct {
+    const char* parameter;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"3D Input Type", "side-by-side", "0.15"},  {"3D Input Type", "top-bottom", "0.25"},
+      {"3D Input Type", "red-cyan", "0.65"},      {"3D Output Type", "side-by-side", "0.03"},
+      {"3D Output Type", "red-cyan", "0.337"},    {"3D Output Type", "chromadepth", "0.949"},
+  };
+  std::map<std::string, std::string> seen;  // frames, by the parameter and name that gave them
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.parameter) + "=" + c.name);
+    const auto frame = [&](const std::string& value) {
+      const ToolRun run = runTool(scratch, {QOV_TEST_SHELL_SO, "--size", "16x8", "--set",
+                                            std::string(c.parameter) + "=" + value, "-o", "-"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      return run.out;
+    };
+    const std::string byName = frame(c.name);
+    ASSERT_EQ(byName.size(), 16u * 8 * 4);
+    EXPECT_EQ(firstDifference(byName, frame(c.value)), -1);
+    for (const auto& [other, frames] : seen) {
+      if (other.starts_with(c.parameter)) {
+        EXPECT_NE(frames, byName) << "the same frames as " << other;
+      }
+    }
+    seen[std::string(c.parameter) + "=" + c.name] = byName;
+  }
+}
 
 // ---------------------------------------------------------------- frames
 
@@ -320,23 +466,29 @@ INSTANTIATE_TEST_SUITE_P(Deliverables, ToolFrames,
 
 // ---------------------------------------------------------------- bad input
 
+// Exit status: 1 a failed run, 2 a command line that cannot run as written.
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
 struct BadInput {
   const char* what;
   std::vector<std::string> args;  // {dir} is the scratch folder, {out} its output folder
   std::string input;              // standard input
-  const char* message;
+  int status;
+  std::string message;  // {dir} and {out} as in args
 };
+
+std::string expand(std::string text, const Scratch& scratch) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", scratch.root().string()},
+                                   {"{out}", (scratch.root() / "out").string()}}) {
+    for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  }
+  return text;
+}
 
 std::vector<std::string> expand(const std::vector<std::string>& args, const Scratch& scratch) {
   std::vector<std::string> out;
-  for (std::string a : args) {
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", scratch.root().string()},
-                                     {"{out}", (scratch.root() / "out").string()}}) {
-      const std::size_t at = a.find(key);
-      if (at != std::string::npos) a.replace(at, key.size(), value);
-    }
-    out.push_back(a);
-  }
+  for (const std::string& a : args) out.push_back(expand(a, scratch));
   return out;
 }
 
@@ -352,98 +504,193 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
   std::string damaged = png;
   damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
   writeFile(scratch.root() / "damaged.png", damaged);
+  fs::create_directories(scratch.root() / "plugins");
+  for (const char* name : {"Qov3DB.so", "Qov3DA.so"}) fs::copy_file(QOV_TEST_SHELL_SO, scratch.root() / "plugins" / name);
   const std::string shell = QOV_TEST_SHELL_SO;
   const std::string refuser = QOV_TOOL_REFUSER_SO;
 
   const std::vector<BadInput> cases = {
-      {"a text file as plug-in", {"{dir}/fake.so", "-o", "{out}/x.png"}, "", "is not a FreeFrame plug-in"},
-      {"a shared object without plugMain", {QOV_TOOL_NO_ENTRY_SO, "-o", "{out}/x.png"}, "", "exports no plugMain"},
-      {"a missing plug-in", {"{dir}/missing.so", "-o", "{out}/x.png"}, "", "missing.so: no such file"},
-      {"--info of a text file", {"--info", "{dir}/fake.so"}, "", "is not a FreeFrame plug-in"},
+      {"a text file as plug-in", {"{dir}/fake.so", "-o", "{out}/x.png"}, "", kFailed, "is not a FreeFrame plug-in"},
+      {"a shared object without plugMain", {QOV_TOOL_NO_ENTRY_SO, "-o", "{out}/x.png"}, "", kFailed, "exports no plugMain"},
+      {"a missing plug-in", {"{dir}/missing.so", "-o", "{out}/x.png"}, "", kFailed, "missing.so: no such file"},
+      {"a plug-in name the folder does not hold",
+       {"Qov3DC", "--plugin-dir", "{dir}/plugins", "-o", "{out}/x.png"},
+       "",
+       kFailed,
+       "no plug-in named \"Qov3DC\" in {dir}/plugins; it holds Qov3DA, Qov3DB"},
+      {"a plug-in name and no plug-in folder",
+       {"Qov3DA", "--plugin-dir", "{dir}/none", "-o", "{out}/x.png"},
+       "",
+       kFailed,
+       "cannot read the plug-in folder {dir}/none"},
+      {"--info of a text file", {"--info", "{dir}/fake.so"}, "", kFailed, "is not a FreeFrame plug-in"},
       {"24-bit video refused",
        {refuser, "--bits", "24", "--size", "32x8", "-o", "{out}/x.png"},
        "",
+       kFailed,
        "QovToolRefuser refused a 32 x 8 frame at 24 bits"},
       {"frame size refused",
        {refuser, "--size", "65x8", "-o", "{out}/x.png"},
        "",
+       kFailed,
        "QovToolRefuser refused a 65 x 8 frame at 32 bits"},
       {"frame size refused, raw",
        {refuser, "-i", "-", "--size", "65x8", "-o", "-"},
        std::string(65 * 8 * 4, '\0'),
+       kFailed,
        "refused a 65 x 8 frame"},
       {"an unknown parameter name",
        {shell, "--set", "No Such Thing=0.5", "-o", "{out}/x.png"},
        "",
+       kUsage,
        "unknown parameter \"No Such Thing\"; Qov3DTestShell has \"Test Level\""},
       {"a parameter name in the wrong case",
        {shell, "--set", "fx amount=0.5", "-o", "{out}/x.png"},
        "",
+       kUsage,
        "unknown parameter \"fx amount\""},
       {"a parameter index past the last",
        {shell, "--set", "9=0.5", "-o", "{out}/x.png"},
        "",
+       kUsage,
        "Qov3DTestShell has no parameter 9"},
       {"a value that is no number",
        {shell, "--set", "FX Amount=half", "-o", "{out}/x.png"},
        "",
+       kUsage,
        "\"half\" is not a number"},
-      {"a setting without a value", {shell, "--set", "FX Amount", "-o", "{out}/x.png"}, "", "expected NAME=VALUE"},
+      {"a layout name for another parameter",
+       {shell, "--set", "FX Amount=red-cyan", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "\"red-cyan\" is not a number"},
+      {"a layout name there is not",
+       {shell, "--set", "3D Output Type=purple", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "\"purple\" is not a number nor a layout name"},
+      {"a value above 1", {shell, "--set", "FX Amount=1.5", "-o", "{out}/x.png"}, "", kUsage, "from 0 to 1, not 1.5"},
+      {"a value below 0", {shell, "--set", "2=-0.01", "-o", "{out}/x.png"}, "", kUsage, "from 0 to 1, not -0.01"},
+      {"not a number", {shell, "--set", "FX Amount=nan", "-o", "{out}/x.png"}, "", kUsage, "from 0 to 1, not nan"},
+      {"infinity", {shell, "--set", "FX Amount=inf", "-o", "{out}/x.png"}, "", kUsage, "from 0 to 1, not inf"},
+      {"a refused value in --info", {"--info", shell, "--set", "FX Amount=2"}, "", kUsage, "from 0 to 1, not 2"},
+      {"a setting without a value",
+       {shell, "--set", "FX Amount", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "expected NAME=VALUE"},
       {"garbage after a PNG signature",
        {shell, "-i", "{dir}/garbage.png", "-o", "{out}/x.png"},
        "",
+       kFailed,
        "garbage.png is not a valid PNG"},
       {"a truncated PNG",
        {shell, "-i", "{dir}/truncated.png", "-o", "{out}/x.png"},
        "",
+       kFailed,
        "truncated.png is not a valid PNG"},
       {"a PNG with one damaged byte",
        {shell, "-i", "{dir}/damaged.png", "-o", "{out}/x.png"},
        "",
+       kFailed,
        "damaged.png is not a valid PNG"},
-      {"a text file as PNG", {shell, "-i", "{dir}/text.png", "-o", "{out}/x.png"}, "", "text.png is not a valid PNG"},
-      {"a missing PNG", {shell, "-i", "{dir}/missing.png", "-o", "{out}/x.png"}, "", "cannot open"},
+      {"a text file as PNG",
+       {shell, "-i", "{dir}/text.png", "-o", "{out}/x.png"},
+       "",
+       kFailed,
+       "text.png is not a valid PNG"},
+      {"a missing PNG", {shell, "-i", "{dir}/missing.png", "-o", "{out}/x.png"}, "", kFailed, "cannot open"},
       {"a short read, raw out",
        {shell, "-i", "-", "--size", "8x8", "-o", "-"},
        std::string(100, 'x'),
-       "short read: frame 1 of standard input has 100 of its 256 bytes"},
+       kFailed,
+       "short read: frame 1 of standard input has 100 of its 256 bytes (8 x 8 at 32 bits)"},
       {"a short read, 24 bits",
        {shell, "-i", "-", "--size", "8x8", "--bits", "24", "-o", "-"},
        std::string(191, 'x'),
-       "short read: frame 1 of standard input has 191 of its 192 bytes"},
+       kFailed,
+       "short read: frame 1 of standard input has 191 of its 192 bytes (8 x 8 at 24 bits)"},
       {"a short read, PNG out",
        {shell, "-i", "-", "--size", "8x8", "-o", "{out}/x.png"},
        std::string(256 + 10, 'x'),
-       "short read: frame 2"},
+       kFailed,
+       "short read: frame 2 of standard input has 10 of its 256 bytes"},
       {"empty standard input",
        {shell, "-i", "-", "--size", "8x8", "-o", "-"},
        "",
+       kFailed,
        "short read: frame 1 of standard input has 0 of"},
       {"a failed frame",
        {refuser, "--size", "8x8", "--set", "Fail Later=1", "--frames", "3", "-o", "{out}/x.png"},
        "",
+       kFailed,
        "QovToolRefuser failed frame 2 (processFrame answered failure)"},
       {"a failed frame, by copy",
        {refuser, "--copy", "--size", "8x8", "--set", "0=1", "--frames", "3", "-o", "{out}/x.png"},
        "",
+       kFailed,
        "failed frame 2 (processFrameCopy answered failure)"},
-      {"raw input without a size", {shell, "-i", "-", "-o", "-"}, "", "raw input needs --size"},
-      {"an output that is no PNG", {shell, "-o", "{out}/x.jpg"}, "", "is neither a .png file nor -"},
-      {"an output folder that does not exist", {shell, "-o", "{out}/none/x.png"}, "", "cannot write"},
-      {"no output", {shell}, "", "no output"},
-      {"no frames", {shell, "--frames", "0", "-o", "{out}/x.png"}, "", "--frames must be at least 1"},
-      {"a bit depth the tool does not have", {shell, "--bits", "16", "-o", "{out}/x.png"}, "", "--bits is 24 or 32"},
-      {"a malformed size", {shell, "--size", "12by8", "-o", "{out}/x.png"}, "", "--size wants WIDTHxHEIGHT"},
-      {"a zero size", {shell, "--size", "0x8", "-o", "{out}/x.png"}, "", "out of range"},
+      // The same two runs into a folder that does not exist: refused before
+      // the first frame, so neither failure above is reached.
+      {"an output folder that does not exist",
+       {refuser, "--size", "8x8", "--set", "Fail Later=1", "--frames", "3", "-o", "{out}/none/x.png"},
+       "",
+       kFailed,
+       "cannot write {out}/none/x.png: No such file or directory"},
+      {"an output folder that does not exist, raw in",
+       {shell, "-i", "-", "--size", "8x8", "-o", "{out}/none/x.png"},
+       std::string(256 + 10, 'x'),
+       kFailed,
+       "cannot write {out}/none/x.png"},
+      {"raw input without a size", {shell, "-i", "-", "-o", "-"}, "", kUsage, "raw input needs --size"},
+      {"an output that is no PNG", {shell, "-o", "{out}/x.jpg"}, "", kUsage, "is neither a .png file nor -"},
+      {"no output", {shell}, "", kUsage, "no output"},
+      {"no frames", {shell, "--frames", "0", "-o", "{out}/x.png"}, "", kUsage, "--frames must be at least 1"},
+      {"minus one frame", {shell, "--frames", "-1", "-o", "{out}/x.png"}, "", kUsage, "--frames wants a whole number"},
+      {"no gallery frames", {"--gallery", "{out}/g", "--frames", "0"}, "", kUsage, "--frames must be at least 1"},
+      {"an unknown option", {shell, "--fast", "-o", "{out}/x.png"}, "", kUsage, "unknown option --fast"},
+      {"a bit depth the tool does not have",
+       {shell, "--bits", "16", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--bits is 24 or 32"},
+      {"a malformed size", {shell, "--size", "12by8", "-o", "{out}/x.png"}, "", kUsage, "--size wants WIDTHxHEIGHT"},
+      {"a zero size", {shell, "--size", "0x8", "-o", "{out}/x.png"}, "", kUsage, "each side is from 1 to 16384"},
+      {"a side above the limit", {shell, "--size", "8x16385", "-o", "{out}/x.png"}, "", kUsage, "from 1 to 16384"},
+      {"a huge raw frame",
+       {shell, "-i", "-", "--size", "30000x30000", "-o", "-"},
+       "",
+       kUsage,
+       "--size 30000x30000 is out of range: each side is from 1 to 16384"},
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.what);
     const ToolRun run = runTool(scratch, expand(c.args, scratch), c.input);
-    EXPECT_GT(run.status, 0) << "a clean non-zero exit, not a crash";
+    EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(run.err.starts_with("qov-host: ")) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(expand(c.message, scratch)), std::string::npos) << run.err;
     EXPECT_EQ(run.out.size(), 0u);
     EXPECT_TRUE(scratch.written().empty()) << scratch.written().front();
+  }
+}
+
+// Usage on request on standard output; without any argument on standard
+// error, as a usage error.
+TEST(ToolUsage, PrintedForHelpAndForNoArguments) {
+  Scratch scratch;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    bool onStandardOutput;
+  } cases[] = {{{}, kUsage, false}, {{"--help"}, 0, true}, {{"-h"}, 0, true}, {{"Qov3DMorph1", "--help"}, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args.back());
+    const ToolRun run = runTool(scratch, c.args);
+    EXPECT_EQ(run.status, c.status);
+    const std::string& usage = c.onStandardOutput ? run.out : run.err;
+    EXPECT_TRUE(usage.starts_with("usage:\n")) << usage;
+    EXPECT_NE(usage.find("Exit status: 0 done, 1 the run failed, 2 the command line is wrong"), std::string::npos);
+    EXPECT_EQ((c.onStandardOutput ? run.err : run.out).size(), 0u);
   }
 }
 
@@ -481,19 +728,21 @@ TEST(ToolErrors, FailureAfterWholeRawFramesKeepsOnlyThose) {
 
 // ---------------------------------------------------------------- progress
 
-TEST(ToolProgress, ShownOnlyForMoreThanOneFrame) {
+// Not on a terminal (a log, a pipe): whole lines only, no carriage return to
+// collide with another program's progress.
+TEST(ToolProgress, WholeLinesOnlyForMoreThanOneFrame) {
   Scratch scratch;
   const std::string frame(8 * 8 * 4, '\x11');
   const struct {
     std::vector<std::string> args;
     std::string input;
-    const char* shown;  // nullptr: no progress line
+    std::vector<std::string> shown;  // the lines of standard error, up to their frame rate
   } cases[] = {
-      {{"--frames", "1"}, "", nullptr},
-      {{"--frames", "3"}, "", "qov-host: Qov3DTestShell frame 3/3"},
-      {{"--frames", "3", "--quiet"}, "", nullptr},
-      {{"-i", "-"}, frame + frame, "qov-host: Qov3DTestShell frame 2,"},
-      {{"-i", "-"}, frame, nullptr},
+      {{"--frames", "1"}, "", {}},
+      {{"--frames", "3"}, "", {"qov-host: Qov3DTestShell frame 2/3, ", "qov-host: Qov3DTestShell frame 3/3, "}},
+      {{"--frames", "3", "--quiet"}, "", {}},
+      {{"-i", "-"}, frame + frame, {"qov-host: Qov3DTestShell frame 2, "}},
+      {{"-i", "-"}, frame, {}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {QOV_TEST_SHELL_SO, "--size", "8x8", "-o", scratch.out("p.png")};
@@ -501,13 +750,30 @@ TEST(ToolProgress, ShownOnlyForMoreThanOneFrame) {
     const ToolRun run = runTool(scratch, args, c.input);
     SCOPED_TRACE(run.err);
     ASSERT_EQ(run.status, 0);
-    if (c.shown == nullptr) {
-      EXPECT_EQ(run.err.find("frame"), std::string::npos);
-    } else {
-      EXPECT_NE(run.err.find(c.shown), std::string::npos);
-      EXPECT_EQ(run.err.back(), '\n') << "the line is finished";
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), c.shown.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].starts_with(c.shown[i]));
+      EXPECT_TRUE(lines[i].ends_with(" fps"));
+    }
+    if (!lines.empty()) {
+      EXPECT_EQ(run.err.back(), '\n') << "the last line is finished";
     }
   }
+}
+
+// On a terminal one line is rewritten in place and finished once.
+TEST(ToolProgress, RewrittenInPlaceOnATerminal) {
+  Scratch scratch;
+  const std::optional<ToolRun> run = runTool(
+      scratch, {QOV_TEST_SHELL_SO, "--size", "8x8", "--frames", "3", "-o", scratch.out("p.png")}, "", true);
+  if (!run) GTEST_SKIP() << "no pseudo-terminal here";
+  ASSERT_EQ(run->status, 0) << run->err;
+  EXPECT_TRUE(run->err.starts_with("\rqov-host: Qov3DTestShell frame 2/3, ")) << run->err;
+  EXPECT_NE(run->err.find("\rqov-host: Qov3DTestShell frame 3/3, "), std::string::npos) << run->err;
+  EXPECT_TRUE(run->err.ends_with(" fps\r\n")) << run->err;
+  EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1);
 }
 
 // ---------------------------------------------------------------- test card
@@ -641,6 +907,39 @@ TEST(ToolPng, ReadsEveryKindOfPngAsItsStoredSamples) {
   }
 }
 
+// A few dozen bytes that claim a huge picture are refused from the header,
+// before anything is allocated for the pixels: the child's resident size
+// stays far below even one row of such a frame set. A side at the limit is
+// read.
+TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
+  Scratch scratch;
+  constexpr long kBoundKilobytes = 256 * 1024;
+  const struct {
+    uint32_t width, height;
+    bool read;
+  } cases[] = {{30000, 30000, false}, {100000, 100000, false}, {16385, 1, false},
+               {1, 16385, false},     {2000000000, 2, false},  {16384, 1, true}};
+  for (const auto& c : cases) {
+    const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+    SCOPED_TRACE(size);
+    // One grey row of the declared width, all zero: enough for the limit case.
+    const std::size_t rowBytes = std::min<std::size_t>(c.width, 16384) + 1;
+    const fs::path path = scratch.root() / "claim.png";
+    writeFile(path, pngFile(c.width, c.height, 8, 0, std::string(rowBytes, '\0')));
+    const ToolRun run = runTool(scratch, {"-i", path.string(), "-o", "-"});
+    EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
+    if (c.read) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out.size(), std::size_t{c.width} * c.height * 4);
+    } else {
+      EXPECT_EQ(run.status, kFailed);
+      EXPECT_EQ(run.err, "qov-host: " + path.string() + " declares " + size +
+                             " pixels; qov-host reads at most 16384 x 16384\n");
+      EXPECT_EQ(run.out.size(), 0u);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- gallery
 
 class ToolGallery : public ::testing::Test {
@@ -660,13 +959,12 @@ class ToolGallery : public ::testing::Test {
 
 constexpr const char* kVariants[] = {"defaults", "side-by-side", "red-cyan", "chromadepth"};
 
-TEST_F(ToolGallery, ShowsTheTestDeliverableWhenNothingElseIsBuilt) {
-  addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestShell.so");
+TEST_F(ToolGallery, RendersEachDeliverableOfTheFolder) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
   const ToolRun run = gallery();
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("the gallery shows the test deliverable"), std::string::npos) << run.err;
   std::vector<std::string> expected = {"test-card.png", "contact-sheet.png"};
-  for (const char* v : kVariants) expected.push_back(std::string("Qov3DTestShell-") + v + ".png");
+  for (const char* v : kVariants) expected.push_back(std::string("Qov3DStandIn1-") + v + ".png");
   for (const std::string& name : expected) {
     SCOPED_TRACE(name);
     const std::string path = (galleryDir() / name).string();
@@ -679,11 +977,11 @@ TEST_F(ToolGallery, ShowsTheTestDeliverableWhenNothingElseIsBuilt) {
   EXPECT_EQ(scratch.written().size(), expected.size() + 1) << "the folder and its files, nothing else";
 }
 
-// The test deliverable turns each colour byte b into b XOR 51 at its defaults
-// ("Test Level" 0.2) and then converts like every deliverable, so its tiles
-// can be predicted from the card: eye order and layouts made visible.
-TEST_F(ToolGallery, TestDeliverableTilesShowEachLayout) {
-  addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestShell.so");
+// The shell's test deliverable turns each colour byte b into b XOR 51 at its
+// defaults ("Test Level" 0.2) and then converts like every deliverable, so its
+// tiles can be predicted from the card: eye order and layouts made visible.
+TEST_F(ToolGallery, TilesShowEachLayout) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
   ASSERT_EQ(gallery().status, 0);
   const auto tile = [&](const char* name) { return decoded(scratch, (galleryDir() / name).string(), 32); };
   const std::string card = tile("test-card.png");
@@ -699,9 +997,9 @@ TEST_F(ToolGallery, TestDeliverableTilesShowEachLayout) {
                                 ((effected(x, y, 2) * 1869) >> 14));
   };
 
-  const std::string sideBySide = tile("Qov3DTestShell-side-by-side.png");
-  const std::string redCyan = tile("Qov3DTestShell-red-cyan.png");
-  const std::string defaults = tile("Qov3DTestShell-defaults.png");
+  const std::string sideBySide = tile("Qov3DStandIn1-side-by-side.png");
+  const std::string redCyan = tile("Qov3DStandIn1-red-cyan.png");
+  const std::string defaults = tile("Qov3DStandIn1-defaults.png");
   std::string expectSideBySide, expectRedCyan, expectDefaults;
   for (std::size_t y = 0; y < 36; ++y) {
     for (std::size_t x = 0; x < kWidth; ++x) {
@@ -721,7 +1019,7 @@ TEST_F(ToolGallery, TestDeliverableTilesShowEachLayout) {
   EXPECT_EQ(firstDifference(defaults, expectDefaults), -1);
 }
 
-TEST_F(ToolGallery, ShippedDeliverablesHideTheTestDeliverable) {
+TEST_F(ToolGallery, TestDeliverablesStayOut) {
   addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestShell.so");
   addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestOtherForm.so");
   addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
@@ -745,10 +1043,14 @@ TEST_F(ToolGallery, FailedRendersAreReportedAndTheSheetStillWritten) {
 
 TEST_F(ToolGallery, NoDeliverableIsAnError) {
   fs::create_directories(pluginDir());
-  const ToolRun run = gallery();
-  EXPECT_GT(run.status, 0);
-  EXPECT_NE(run.err.find("no deliverable in"), std::string::npos) << run.err;
-  EXPECT_FALSE(fs::exists(galleryDir()));
+  for (bool withTestDeliverable : {false, true}) {
+    SCOPED_TRACE(withTestDeliverable ? "only a test deliverable" : "an empty folder");
+    if (withTestDeliverable) addPlugin(QOV_TEST_SHELL_SO, "Qov3DTestShell.so");
+    const ToolRun run = gallery();
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_NE(run.err.find("no deliverable in"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(galleryDir()));
+  }
 }
 
 }  // namespace

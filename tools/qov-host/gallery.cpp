@@ -10,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "stereo/frames.h"
-#include "stereo/steps.h"
 #include "tools/qov-host/font.h"
 #include "tools/qov-host/png_io.h"
-#include "tools/qov-host/run.h"
 #include "tools/qov-host/test_card.h"
 
 extern char** environ;
@@ -28,18 +25,6 @@ namespace fs = std::filesystem;
 // also set "Switch Eyes Out" to one half, which swaps in neither of the two
 // tests the deliverables use (above one half, below one half), so that every
 // tile shows the eyes in their true order.
-constexpr float kInputSideBySide = 0.15f;
-constexpr float kNoEyeSwap = 0.5f;
-constexpr float kOutputSideBySide = 0.03f;
-constexpr float kOutputRedCyan = 0.337f;
-constexpr float kOutputChromaDepth = 0.949f;
-using stereo::layoutIndex;
-static_assert(stereo::inputLayouts[layoutIndex(kInputSideBySide, stereo::kConversionRows)] == stereo::SideBySide);
-static_assert(stereo::outputLayouts[layoutIndex(kOutputSideBySide, stereo::kConversionColumns)] == stereo::SideBySide);
-static_assert(stereo::outputLayouts[layoutIndex(kOutputRedCyan, stereo::kConversionColumns)] == stereo::RedCyan);
-static_assert(stereo::outputLayouts[layoutIndex(kOutputChromaDepth, stereo::kConversionColumns)] ==
-              stereo::ChromaDepth);
-
 struct Variant {
   const char* slug;
   const char* title;
@@ -47,14 +32,14 @@ struct Variant {
 };
 
 const std::vector<Variant>& variants() {
-  static const std::string input = "3D Input Type=" + shortestText(kInputSideBySide);
-  static const std::string noSwap = "Switch Eyes Out=" + shortestText(kNoEyeSwap);
+  static const std::string input = "3D Input Type=side-by-side";
+  static const std::string noSwap = "Switch Eyes Out=0.5";
   static const std::string output = "3D Output Type=";
   static const std::vector<Variant> list = {
       {"defaults", "DEFAULTS", {}},
-      {"side-by-side", "SIDE BY SIDE", {input, noSwap, output + shortestText(kOutputSideBySide)}},
-      {"red-cyan", "RED-CYAN", {input, noSwap, output + shortestText(kOutputRedCyan)}},
-      {"chromadepth", "CHROMADEPTH", {input, noSwap, output + shortestText(kOutputChromaDepth)}},
+      {"side-by-side", "SIDE BY SIDE", {input, noSwap, output + "side-by-side"}},
+      {"red-cyan", "RED-CYAN", {input, noSwap, output + "red-cyan"}},
+      {"chromadepth", "CHROMADEPTH", {input, noSwap, output + "chromadepth"}},
   };
   return list;
 }
@@ -64,12 +49,11 @@ constexpr Colour kSheetText{230, 230, 230};
 constexpr Colour kSheetName{90, 210, 255};
 constexpr Colour kFailedTile{0, 0, 110};
 
-// Test-only deliverables are named Qov3DTest...; the shell's own stands in
-// when nothing shipped is built.
+// Test deliverables are named Qov3DTest...; they are built elsewhere, and kept
+// out of the gallery should a folder hold them.
 constexpr const char* kTestPrefix = "Qov3DTest";
-constexpr const char* kTestDeliverable = "Qov3DTestShell.so";
 
-std::vector<fs::path> findDeliverables(const fs::path& folder, bool& onlyTestDeliverable) {
+std::vector<fs::path> findDeliverables(const fs::path& folder) {
   std::vector<fs::path> shipped;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
@@ -80,8 +64,6 @@ std::vector<fs::path> findDeliverables(const fs::path& folder, bool& onlyTestDel
   }
   if (ec) throw Error("cannot list " + folder.string() + ": " + ec.message());
   std::sort(shipped.begin(), shipped.end());
-  onlyTestDeliverable = shipped.empty() && fs::is_regular_file(folder / kTestDeliverable, ec);
-  if (onlyTestDeliverable) shipped.push_back(folder / kTestDeliverable);
   return shipped;
 }
 
@@ -166,12 +148,8 @@ int runGallery(const Options& options) {
   const uint64_t frames = options.frames.value_or(10);
   const uint32_t bits = options.bytesPerPixel * 8;
 
-  bool onlyTestDeliverable = false;
-  const std::vector<fs::path> deliverables = findDeliverables(pluginFolder, onlyTestDeliverable);
+  const std::vector<fs::path> deliverables = findDeliverables(pluginFolder);
   if (deliverables.empty()) throw Error("no deliverable in " + pluginFolder.string() + "; build them first");
-  if (onlyTestDeliverable) {
-    std::fprintf(stderr, "qov-host: no shipped deliverable is built yet; the gallery shows the test deliverable\n");
-  }
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) throw Error("cannot create " + folder.string() + ": " + ec.message());
@@ -214,8 +192,7 @@ int runGallery(const Options& options) {
 
   const std::string subtitle = "TEST CARD " + sizeText + ", " + std::to_string(bits) + "-BIT, " +
                                std::to_string(frames) + (frames == 1 ? " FRAME" : " FRAMES") +
-                               ". LAYOUT COLUMNS: CARD READ AS SIDE BY SIDE, EYES NOT SWAPPED." +
-                               (onlyTestDeliverable ? " TEST DELIVERABLE ONLY." : "");
+                               ". LAYOUT COLUMNS: CARD READ AS SIDE BY SIDE, EYES NOT SWAPPED.";
   const std::string sheetFile = (folder / "contact-sheet.png").string();
   writeFileWhole(sheetFile, encodePng(withBytesPerPixel(contactSheet(card, rows, subtitle), 3)));
   std::printf("%s\n", sheetFile.c_str());

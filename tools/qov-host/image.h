@@ -11,11 +11,22 @@
 
 namespace qovhost {
 
-// Every failure the user should read: main prints what() and exits non-zero.
+// Every failure the user should read: main prints what() and exits with 1.
 class Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A command line that cannot run as written: exit status 2.
+class UsageError : public Error {
+ public:
+  using Error::Error;
+};
+
+// The longest frame side the tool takes (16K video). Sizes are checked against
+// it before anything is allocated for them, so a file that claims a huge
+// picture costs nothing.
+inline constexpr uint32_t kMaxSide = 16384;
 
 struct Colour {
   uint8_t b, g, r;

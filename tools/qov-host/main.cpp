@@ -2,6 +2,10 @@
 // stills or raw video frames, prints what a plug-in tells its host, and renders
 // the gallery.
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +37,9 @@ namespace {
 
 constexpr const char* kUsage = R"(usage:
   qov-host PLUGIN [options]     run a plug-in on frames
-  qov-host --info PLUGIN        its identity, capabilities and parameters
+  qov-host --info PLUGIN [--set NAME=VALUE ...]
+                                its identity, capabilities and parameters (as
+                                after the settings) and the layouts by name
   qov-host --gallery [FOLDER]   every built deliverable on the test card, as PNGs
                                 and contact-sheet.png (default FOLDER: %s)
   qov-host [options]            no plug-in: frames pass through unchanged (writes
@@ -46,23 +52,28 @@ PLUGIN is the path of a .so, or the name of one in the plug-in folder.
   -o, --output FILE.png | -  a PNG of the last frame, or - for every frame, raw,
                              on standard output
   --size WIDTHxHEIGHT        the test card's size (default 960x540), or the size
-                             of raw input frames (required for them)
+                             of raw input frames (required for them); each side
+                             at most %u, as for PNG input
   --bits 24|32               BGR or BGRA frames (default 32)
   --set NAME=VALUE           a parameter, by name or by index, before the first
-                             frame; repeatable (--set "FX Amount=0.5")
+                             frame; repeatable. VALUE is from 0 to 1, or a layout
+                             name for "3D Input Type" and "3D Output Type"
+                             (--set "FX Amount=0.5" --set "3D Output Type=red-cyan")
   --copy                     processFrameCopy (code 14) instead of processFrame
                              in place (code 3)
   --frames N                 frames to run: a still is fed N times (default 1,
                              gallery 10); raw input stops after N (default: all)
   --plugin-dir FOLDER        where names and the gallery find plug-ins
                              (default: %s)
-  --quiet                    no progress line
+  --quiet                    no progress lines
+
+Exit status: 0 done, 1 the run failed, 2 the command line is wrong (including a
+parameter or layout name the plug-in does not have).
 )";
 
-class UsageError : public Error {
- public:
-  using Error::Error;
-};
+void printUsage(std::FILE* to) {
+  std::fprintf(to, kUsage, defaultGalleryDir().c_str(), static_cast<unsigned>(kMaxSide), defaultPluginDir().c_str());
+}
 
 uint64_t parseCount(const std::string& option, const std::string& text) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -76,8 +87,39 @@ FrameSize parseSize(const std::string& text) {
   if (x == std::string::npos) throw UsageError("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
   const uint64_t w = parseCount("--size", text.substr(0, x));
   const uint64_t h = parseCount("--size", text.substr(x + 1));
-  if (w == 0 || h == 0 || w > 65535 || h > 65535) throw UsageError("--size " + text + " is out of range (1 to 65535)");
+  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {
+    throw UsageError("--size " + text + " is out of range: each side is from 1 to " + std::to_string(kMaxSide));
+  }
   return {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+}
+
+bool endsWithPng(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return tail == ".png";
+}
+
+// Everything that can be found wrong without opening a file.
+void check(const Options& o) {
+  if (o.frames && *o.frames == 0) throw UsageError("--frames must be at least 1");
+  if (o.info && o.plugin.empty()) throw UsageError("--info needs a plug-in");
+  if (o.gallery && !o.plugin.empty()) throw UsageError("--gallery takes no plug-in; it renders every one");
+  if (o.info || o.gallery) return;
+  if (o.plugin.empty() && !o.settings.empty()) throw UsageError("--set needs a plug-in");
+  if (o.plugin.empty() && o.copy) throw UsageError("--copy needs a plug-in");
+  const bool rawIn = o.input == "-";
+  const bool rawOut = o.output == "-";
+  if (o.output.empty()) throw UsageError("no output: give -o FILE.png, or -o - for raw frames");
+  if (!rawOut && !endsWithPng(o.output)) {
+    throw UsageError("output " + o.output + " is neither a .png file nor - (raw frames)");
+  }
+  if (rawOut && ::isatty(1)) throw UsageError("will not write raw frames to a terminal; redirect or pipe them");
+  if (rawIn && !o.size) throw UsageError("raw input needs --size WIDTHxHEIGHT");
+  if (!rawIn && !o.input.empty() && o.size) {
+    throw UsageError("--size applies to the test card and to raw input, not to " + o.input);
+  }
 }
 
 Options parse(int argc, char** argv) {
@@ -126,20 +168,23 @@ Options parse(int argc, char** argv) {
     }
   }
   if (help) {
-    std::printf(kUsage, defaultGalleryDir().c_str(), defaultPluginDir().c_str());
+    printUsage(stdout);
     std::exit(0);
   }
-  if (o.info && o.plugin.empty()) throw UsageError("--info needs a plug-in");
-  if (o.gallery && !o.plugin.empty()) throw UsageError("--gallery takes no plug-in; it renders every one");
+  check(o);
   return o;
 }
 
 int run(int argc, char** argv) {
+  if (argc < 2) {
+    printUsage(stderr);
+    return 2;
+  }
   const Options options = parse(argc, argv);
   if (options.gallery) return runGallery(options);
   if (options.info) {
     const Plugin plugin(resolvePlugin(options.plugin, options.pluginDir));
-    printInfo(plugin, std::cout);
+    printInfo(plugin, resolveSettings(plugin, options.settings), std::cout);
     std::cout.flush();
     return 0;
   }

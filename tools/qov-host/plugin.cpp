@@ -107,7 +107,7 @@ uint32_t Plugin::parameterIndex(const std::string& nameOrIndex) const {
   if (numeric) {
     const auto index = static_cast<uint32_t>(std::stoul(nameOrIndex));
     if (index < params.size()) return index;
-    throw Error(name_ + " has no parameter " + nameOrIndex + " (it has " + std::to_string(params.size()) +
+    throw UsageError(name_ + " has no parameter " + nameOrIndex + " (it has " + std::to_string(params.size()) +
                 ", numbered from 0)");
   }
   for (uint32_t i = 0; i < params.size(); ++i) {
@@ -115,7 +115,7 @@ uint32_t Plugin::parameterIndex(const std::string& nameOrIndex) const {
   }
   std::string names;
   for (const ParameterInfo& p : params) names += (names.empty() ? "\"" : ", \"") + p.name + "\"";
-  throw Error("unknown parameter \"" + nameOrIndex + "\"; " + name_ + " has " + names);
+  throw UsageError("unknown parameter \"" + nameOrIndex + "\"; " + name_ + " has " + names);
 }
 
 Instance::Instance(const Plugin& plugin, uint32_t width, uint32_t height, uint32_t bytesPerPixel) : plugin_(plugin) {

@@ -41,8 +41,8 @@ class Plugin {
   const shell::PlugExtendedInfoStruct* extendedInfo() const;
   std::array<uint32_t, kCapabilityCount> capabilities() const;
   std::vector<ParameterInfo> parameters() const;
-  // Index of the parameter of that name, or of a decimal index; throws Error
-  // listing the names when there is none.
+  // Index of the parameter of that name, or of a decimal index; throws
+  // UsageError listing the names when there is none.
   uint32_t parameterIndex(const std::string& nameOrIndex) const;
 
  private:

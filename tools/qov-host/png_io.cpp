@@ -39,11 +39,16 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
-// libpng reports errors by longjmp. These two hold nothing with a destructor,
+// libpng reports errors by longjmp. These three hold nothing with a destructor,
 // so a jump out of libpng skips no C++ object.
-bool readHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
+bool readInfo(png_structp png, png_infop info) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
+  return true;
+}
+
+bool prepareRows(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
   png_set_expand(png);  // palette and low-bit grey to 8 bits, transparency to alpha
   png_set_scale_16(png);
   png_set_gray_to_rgb(png);
@@ -51,9 +56,7 @@ bool readHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // opaque alpha where the file has none
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  *width = png_get_image_width(png, info);
-  *height = png_get_image_height(png, info);
-  return png_get_rowbytes(png, info) == std::size_t{*width} * 4;
+  return png_get_rowbytes(png, info) == std::size_t{png_get_image_width(png, info)} * 4;
 }
 
 bool readRows(png_structp png, png_bytepp rows) {
@@ -90,9 +93,16 @@ Image decodePng(const std::vector<uint8_t>& bytes, const std::string& name, uint
   Source source{bytes.data(), bytes.size(), 0};
   png_set_read_fn(read.png, &source, readFromSource);
 
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  if (!readHeader(read.png, read.info, &width, &height)) throw Error(name + " is not a valid PNG: " + message);
+  // libpng's own limit would answer first, without the sizes.
+  png_set_user_limits(read.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  if (!readInfo(read.png, read.info)) throw Error(name + " is not a valid PNG: " + message);
+  const png_uint_32 width = png_get_image_width(read.png, read.info);
+  const png_uint_32 height = png_get_image_height(read.png, read.info);
+  if (width > kMaxSide || height > kMaxSide) {
+    throw Error(name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels; qov-host reads at most " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
+  }
+  if (!prepareRows(read.png, read.info)) throw Error(name + " is not a valid PNG: " + message);
   Image bgra(width, height, 4);
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = bgra.at(0, y);
@@ -125,8 +135,22 @@ std::vector<uint8_t> encodePng(const Image& image) {
   return bytes;
 }
 
+namespace {
+
+std::string temporaryFor(const std::string& path) { return path + ".part-" + std::to_string(::getpid()); }
+
+}  // namespace
+
+void checkWritable(const std::string& path) {
+  const std::string temporary = temporaryFor(path);
+  std::FILE* probe = std::fopen(temporary.c_str(), "wb");
+  if (probe == nullptr) throw Error("cannot write " + path + ": " + std::strerror(errno));
+  std::fclose(probe);
+  std::remove(temporary.c_str());
+}
+
 void writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temporary = path + ".part-" + std::to_string(::getpid());
+  const std::string temporary = temporaryFor(path);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) throw Error("cannot write " + path + ": " + std::strerror(errno));

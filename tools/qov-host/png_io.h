@@ -11,12 +11,17 @@ namespace qovhost {
 
 // Any PNG (grey, palette, 16-bit, interlaced, with or without alpha) as BGRA
 // (bytesPerPixel 4; opaque where the file has no alpha) or BGR (3; alpha
-// dropped). Throws Error naming the file for a missing or malformed file.
+// dropped). Throws Error naming the file for a missing or malformed file, and
+// for one that declares a side above kMaxSide, before allocating its pixels.
 Image readPng(const std::string& path, uint32_t bytesPerPixel);
 Image decodePng(const std::vector<uint8_t>& bytes, const std::string& name, uint32_t bytesPerPixel);
 
 // An 8-bit RGBA (4-byte pixels) or RGB (3-byte) PNG.
 std::vector<uint8_t> encodePng(const Image& image);
+
+// Creates and removes the temporary file writeFileWhole would write, so that a
+// missing or read-only folder shows before any work is done.
+void checkWritable(const std::string& path);
 
 // Writes through a temporary file in the same folder and renames it, so that
 // a failure leaves nothing behind.

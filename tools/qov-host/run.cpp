@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -11,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 
+#include "tools/qov-host/layouts.h"
 #include "tools/qov-host/png_io.h"
 #include "tools/qov-host/test_card.h"
 
@@ -23,27 +25,12 @@ namespace {
 
 const char* yesNo(uint32_t answer) { return answer != 0 ? "yes" : "no"; }
 
-struct Setting {
-  uint32_t index;
-  float value;
-};
-
-std::vector<Setting> parseSettings(const Plugin& plugin, const std::vector<std::string>& settings) {
-  std::vector<Setting> out;
-  for (const std::string& s : settings) {
-    const std::size_t eq = s.rfind('=');
-    if (eq == std::string::npos) throw Error("--set \"" + s + "\": expected NAME=VALUE or INDEX=VALUE");
-    const std::string valueText = s.substr(eq + 1);
-    const char* begin = valueText.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(begin, &end);
-    if (valueText.empty() || end != begin + valueText.size() || errno == ERANGE) {
-      throw Error("--set \"" + s + "\": \"" + valueText + "\" is not a number");
-    }
-    out.push_back({plugin.parameterIndex(s.substr(0, eq)), value});
-  }
-  return out;
+std::optional<float> number(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const float value = std::strtof(begin, &end);
+  if (text.empty() || end != begin + text.size()) return std::nullopt;
+  return value;
 }
 
 std::size_t readFull(int fd, uint8_t* data, std::size_t size) {
@@ -72,21 +59,15 @@ void writeFull(int fd, const uint8_t* data, std::size_t size) {
   }
 }
 
-bool endsWithPng(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  return tail == ".png";
-}
-
-// One line on standard error, rewritten in place, once more than one frame
-// has gone through.
+// Progress on standard error once more than one frame has gone through: on a
+// terminal one line rewritten in place; anywhere else (a log, or a terminal
+// shared with ffmpeg through a pipe) a whole line per update, one a second.
 class Progress {
  public:
-  Progress(bool quiet, std::string label, uint64_t total) : quiet_(quiet), label_(std::move(label)), total_(total) {}
+  Progress(bool quiet, std::string label, uint64_t total)
+      : quiet_(quiet), terminal_(::isatty(2) == 1), label_(std::move(label)), total_(total) {}
   ~Progress() {
-    if (shown_) std::fputc('\n', stderr);
+    if (shown_ && terminal_) std::fputc('\n', stderr);
   }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -94,19 +75,23 @@ class Progress {
   void frameDone(uint64_t count, bool last) {
     if (quiet_ || count < 2 || count == lastCount_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (!last && shown_ && now - lastShown_ < std::chrono::milliseconds(100)) return;
+    const auto interval = terminal_ ? std::chrono::milliseconds(100) : std::chrono::milliseconds(1000);
+    if (!last && shown_ && now - lastShown_ < interval) return;
     lastShown_ = now;
     lastCount_ = count;
     shown_ = true;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\rqov-host: %s frame %llu", label_.c_str(), static_cast<unsigned long long>(count));
+    std::fprintf(stderr, "%sqov-host: %s frame %llu", terminal_ ? "\r" : "", label_.c_str(),
+                 static_cast<unsigned long long>(count));
     if (total_ != 0) std::fprintf(stderr, "/%llu", static_cast<unsigned long long>(total_));
-    std::fprintf(stderr, ", %.1f fps", seconds > 0 ? static_cast<double>(count) / seconds : 0.0);
+    std::fprintf(stderr, ", %.1f fps%s", seconds > 0 ? static_cast<double>(count) / seconds : 0.0,
+                 terminal_ ? "" : "\n");
     std::fflush(stderr);
   }
 
  private:
   bool quiet_;
+  bool terminal_;
   std::string label_;
   uint64_t total_;  // 0: not known
   bool shown_ = false;
@@ -131,10 +116,48 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
     const fs::path p = fs::path(pluginDir) / candidate;
     if (fs::is_regular_file(p, ec)) return p.string();
   }
-  return nameOrPath;
+  std::vector<std::string> found;
+  for (const fs::directory_entry& e : fs::directory_iterator(pluginDir, ec)) {
+    if (e.path().extension() == ".so") found.push_back(e.path().stem().string());
+  }
+  if (ec) {
+    throw Error("no plug-in named \"" + nameOrPath + "\": cannot read the plug-in folder " + pluginDir + " (" +
+                ec.message() + "); build the plug-ins, or give --plugin-dir or a path");
+  }
+  std::sort(found.begin(), found.end());
+  std::string list;
+  for (const std::string& name : found) list += (list.empty() ? "" : ", ") + name;
+  throw Error("no plug-in named \"" + nameOrPath + "\" in " + pluginDir + "; " +
+              (found.empty() ? std::string("it holds none") : "it holds " + list));
 }
 
-void printInfo(const Plugin& plugin, std::ostream& out) {
+std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std::string>& settings) {
+  const std::vector<ParameterInfo> params = plugin.parameters();
+  std::vector<Setting> out;
+  for (const std::string& s : settings) {
+    const std::size_t eq = s.rfind('=');
+    if (eq == std::string::npos) throw UsageError("--set \"" + s + "\": expected NAME=VALUE or INDEX=VALUE");
+    const uint32_t index = plugin.parameterIndex(s.substr(0, eq));
+    const std::string text = s.substr(eq + 1);
+    std::optional<float> value = number(text);
+    const std::vector<Layout>& layouts = layoutsOf(params[index].name);
+    for (const Layout& layout : layouts) {
+      if (!value && layout.name == text) value = layout.value;
+    }
+    if (!value) {
+      throw UsageError("--set \"" + s + "\": \"" + text + "\" is not a number" +
+                       (layouts.empty() ? "" : " nor a layout name (--info lists them)"));
+    }
+    // The plug-ins clamp as a host expects; a typing slip should not pass unseen.
+    if (!(*value >= 0.0f && *value <= 1.0f)) {
+      throw UsageError("--set \"" + s + "\": a value is from 0 to 1, not " + text);
+    }
+    out.push_back({index, *value});
+  }
+  return out;
+}
+
+void printInfo(const Plugin& plugin, const std::vector<Setting>& settings, std::ostream& out) {
   const shell::PlugInfoStruct info = plugin.info();
   out << "file: " << plugin.path() << '\n';
   out << "name: " << plugin.name() << '\n';
@@ -158,7 +181,7 @@ void printInfo(const Plugin& plugin, std::ostream& out) {
       << "\n  input frames: " << caps[10] << " to " << caps[11] << "\n  copy or in place: " << caps[15]
       << (caps[15] == 3 ? " (either)" : "") << '\n';
 
-  // Display texts belong to an instance; a small one is enough.
+  // Values and display texts belong to an instance; a small one is enough.
   std::unique_ptr<Instance> instance;
   for (uint32_t bpp : {4u, 3u}) {
     try {
@@ -167,36 +190,35 @@ void printInfo(const Plugin& plugin, std::ostream& out) {
     } catch (const Error&) {
     }
   }
+  if (!instance && !settings.empty()) throw Error("--set needs an instance, and " + plugin.name() + " refused 64 x 64");
+  for (const Setting& s : settings) instance->setParameter(s.index, s.value);
   const std::vector<ParameterInfo> params = plugin.parameters();
   out << "parameters: " << params.size() << '\n';
-  for (std::size_t i = 0; i < params.size(); ++i) {
+  for (uint32_t i = 0; i < params.size(); ++i) {
     const ParameterInfo& p = params[i];
-    out << "  [" << i << "] \"" << p.name << "\" default " << shortestText(p.defaultValue) << " display \""
-        << (instance ? instance->display(static_cast<uint32_t>(i)) : std::string("?")) << "\" type " << p.type << '\n';
+    out << "  [" << i << "] \"" << p.name << "\" default " << shortestText(p.defaultValue) << " value "
+        << (instance ? shortestText(instance->parameter(i)) : std::string("?")) << " display \""
+        << (instance ? instance->display(i) : std::string("?")) << "\" type " << p.type << '\n';
   }
-  if (!instance) out << "(display texts unknown: the plug-in refused a 64 x 64 instance)\n";
+  if (!instance) out << "(values and display texts unknown: the plug-in refused a 64 x 64 instance)\n";
+  for (const ParameterInfo& p : params) {
+    if (layoutsOf(p.name).empty()) continue;
+    out << "layouts of \"" << p.name << "\", each with a value that selects it:\n";
+    for (const Layout& layout : layoutsOf(p.name)) {
+      out << "  " << std::left << std::setw(22) << layout.name << shortestText(layout.value) << '\n';
+    }
+  }
 }
 
 void runFrames(const Options& options) {
   const uint32_t bpp = options.bytesPerPixel;
   const bool rawIn = options.input == "-";
   const bool rawOut = options.output == "-";
-  if (options.output.empty()) throw Error("no output: give -o FILE.png, or -o - for raw frames");
-  if (!rawOut && !endsWithPng(options.output)) {
-    throw Error("output " + options.output + " is neither a .png file nor - (raw frames)");
-  }
-  if (rawOut && ::isatty(1)) throw Error("will not write raw frames to a terminal; redirect or pipe them");
-  if (rawIn && !options.size) throw Error("raw input needs --size WIDTHxHEIGHT");
-  if (!rawIn && !options.input.empty() && options.size) {
-    throw Error("--size applies to the test card and to raw input, not to " + options.input);
-  }
-  if (options.frames && *options.frames == 0) throw Error("--frames must be at least 1");
+  if (!rawOut) checkWritable(options.output);
 
   std::unique_ptr<Plugin> plugin;
   if (!options.plugin.empty()) plugin = std::make_unique<Plugin>(resolvePlugin(options.plugin, options.pluginDir));
-  if (!plugin && !options.settings.empty()) throw Error("--set needs a plug-in");
-  if (!plugin && options.copy) throw Error("--copy needs a plug-in");
-  const std::vector<Setting> settings = plugin ? parseSettings(*plugin, options.settings) : std::vector<Setting>{};
+  const std::vector<Setting> settings = plugin ? resolveSettings(*plugin, options.settings) : std::vector<Setting>{};
 
   Image still;
   if (options.input.empty()) {
@@ -228,7 +250,8 @@ void runFrames(const Options& options) {
       if (got < frameBytes) {
         throw Error("short read: frame " + std::to_string(count + 1) + " of standard input has " + std::to_string(got) +
                     " of its " + std::to_string(frameBytes) + " bytes (" + std::to_string(width) + " x " +
-                    std::to_string(height) + " x " + std::to_string(bpp) + ")");
+                    std::to_string(height) + " at " + std::to_string(bpp * 8) +
+                    " bits); the stream must hold whole frames: check --size and --bits");
       }
     } else {
       std::copy(still.pixels.begin(), still.pixels.end(), input.begin());

@@ -1,8 +1,10 @@
 #pragma once
 // The two single-plug-in jobs: --info, and running frames.
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "tools/qov-host/options.h"
 #include "tools/qov-host/plugin.h"
@@ -12,14 +14,26 @@ namespace qovhost {
 // The shortest decimal text that reads back as the same float.
 std::string shortestText(float value);
 
-// A path as given, or else <pluginDir>/<name> or <pluginDir>/<name>.so.
+// A path as given, or else <pluginDir>/<name> or <pluginDir>/<name>.so. Throws
+// Error naming the folder and what it holds when a name is in none of them.
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir);
 
-void printInfo(const Plugin& plugin, std::ostream& out);
+struct Setting {
+  uint32_t index;
+  float value;
+};
+
+// "NAME=VALUE" or "INDEX=VALUE" for this plug-in. VALUE is a number from 0 to
+// 1 or, for the two layout parameters, a layout's name. Throws UsageError.
+std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std::string>& settings);
+
+// Identity, capabilities, parameters as an instance shows them after
+// `settings`, and the layouts by name.
+void printInfo(const Plugin& plugin, const std::vector<Setting>& settings, std::ostream& out);
 
 // Runs the frames the options ask for. Checks everything it can before the
-// first output byte; a PNG is written only when every frame succeeded. Throws
-// Error on any failure.
+// first frame; a PNG is written only when every frame succeeded. Throws Error
+// on any failure.
 void runFrames(const Options& options);
 
 }  // namespace qovhost
