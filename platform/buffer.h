@@ -16,6 +16,19 @@ struct FreeDeleter {
 template <class T>
 using Buffer = std::unique_ptr<T[], FreeDeleter>;
 
+// A byte or element count formed from image sizes: the product of the
+// factors, or -1 when a factor is negative or the product passes the largest
+// signed 64-bit value. allocateZeroed refuses -1: a size that cannot be
+// formed is a failed allocation, never a wrapped one.
+template <class... Factors>
+constexpr int64_t byteCount(Factors... factors) {
+  int64_t product = 1;
+  for (const int64_t factor : {static_cast<int64_t>(factors)...}) {
+    if (factor < 0 || __builtin_mul_overflow(product, factor, &product)) return -1;
+  }
+  return product;
+}
+
 // count elements of T, zero-filled (at least one byte is taken, so a count of
 // 0 is a valid empty buffer); null when the byte count overflows or the memory
 // is not there.

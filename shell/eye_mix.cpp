@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/buffer.h"
 #include "platform/parallel.h"
 
 namespace shell {
@@ -12,9 +13,9 @@ void compositeFrames(uint8_t* destination, const uint8_t* sourceA, const uint8_t
   if (bytesPerPixel != 3 && bytesPerPixel != 4) return;
   if (amount < 0 || amount > 255 || width <= 0 || height <= 0) return;
   const int64_t pixels = int64_t{width} * height;
-  if (destination != sourceA) {
-    platform::parallelCopy(destination, sourceA, static_cast<std::size_t>(pixels * bytesPerPixel));
-  }
+  const int64_t bytes = platform::byteCount(pixels, bytesPerPixel);
+  if (bytes < 0) return;
+  if (destination != sourceA) platform::parallelCopy(destination, sourceA, static_cast<std::size_t>(bytes));
   const platform::AlphaType effective = bytesPerPixel == 3 ? platform::AlphaType::Over : type;
   platform::alphaCompositeConstant(sourceA, static_cast<uint8_t>(255 - amount), sourceB,
                                    static_cast<uint8_t>(amount), destination, pixels,
@@ -61,7 +62,9 @@ void mixFxAmount(uint8_t* destination, const uint8_t* unprocessed, const uint8_t
   if (bytesPerPixel != 3 && bytesPerPixel != 4) return;
   // The ends are plain copies: 0 gives the unprocessed eye, 255 the effected
   // colours (the alpha is the unprocessed eye's either way).
-  const std::size_t bytes = static_cast<std::size_t>(int64_t{width} * height * bytesPerPixel);
+  const int64_t count = platform::byteCount(width, height, bytesPerPixel);
+  if (count <= 0) return;
+  const auto bytes = static_cast<std::size_t>(count);
   if (amount == 0 || (amount == 255 && bytesPerPixel == 3)) {
     const uint8_t* from = amount == 0 ? unprocessed : effected;
     if (destination != from) platform::parallelCopy(destination, from, bytes);

@@ -10,13 +10,14 @@
 namespace shell {
 namespace {
 
-std::size_t frameBytes(int32_t width, int32_t height, int32_t bytesPerPixel) {
+int64_t frameBytes(int32_t width, int32_t height, int32_t bytesPerPixel) {
   if (width <= 0 || height <= 0 || bytesPerPixel <= 0) return 0;
-  return static_cast<std::size_t>(int64_t{width} * height * bytesPerPixel);
+  return platform::byteCount(width, height, bytesPerPixel);
 }
 
-// Owned by the record from here on and released with free().
-uint8_t* takeBuffer(std::size_t bytes) { return platform::allocateZeroed<uint8_t>(static_cast<int64_t>(bytes)).release(); }
+// Owned by the record from here on and released with free(); null for a
+// count that cannot be formed.
+uint8_t* takeBuffer(int64_t bytes) { return platform::allocateZeroed<uint8_t>(bytes).release(); }
 
 void releaseEyeBuffers(stereo::MultiFrame& record) {
   if (record.pEye2_FrameData != record.pEye1_FrameData) std::free(record.pEye2_FrameData);
@@ -47,7 +48,7 @@ stereo::MultiFrame* createEmptyRecord() { return new (std::nothrow) stereo::Mult
 stereo::MultiFrame* createFramesRecord(int32_t width, int32_t height, int32_t bytesPerPixel) {
   stereo::MultiFrame* record = createEmptyRecord();
   if (record == nullptr) return nullptr;
-  const std::size_t bytes = frameBytes(width, height, bytesPerPixel);
+  const int64_t bytes = frameBytes(width, height, bytesPerPixel);
   *record = {stereo::Frames, bytesPerPixel, takeBuffer(bytes), width, height, takeBuffer(bytes), width, height};
   if (record->pEye1_FrameData == nullptr || record->pEye2_FrameData == nullptr) {
     releaseRecord(record);
@@ -105,7 +106,7 @@ bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width,
                 int32_t bytesPerPixel) {
   if (!prepareRecord(record, width, height, bytesPerPixel)) return false;
   void* eyes[] = {record.pEye1_FrameData, record.pEye2_FrameData};
-  platform::parallelCopy(frame, eyes, 2, frameBytes(width, height, bytesPerPixel));
+  platform::parallelCopy(frame, eyes, 2, static_cast<std::size_t>(frameBytes(width, height, bytesPerPixel)));
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/buffer.h"
 #include "platform/message.h"
 #include "platform/parallel.h"
 #include "shell/frame_records.h"
@@ -15,21 +16,20 @@ namespace {
 
 constexpr const char* kNotReadyText = "pPlugObj->fMultiReady is false, setup for processing hasn't been done.";
 
-// Width and height are signed 32-bit fields of the instance; the frame's byte
-// count must not overflow 64 bits.
+// Width and height are signed 32-bit fields of the instance, and every byte
+// count of a frame is a signed 64-bit number.
 bool frameSizeAcceptable(const VideoInfoStruct& video, int32_t bytesPerPixel) {
-  constexpr uint64_t kMaxDimension = 0x7FFFFFFFu;
+  constexpr uint32_t kMaxDimension = 0x7FFFFFFFu;
   if (video.frameWidth == 0 || video.frameHeight == 0) return false;
   if (video.frameWidth > kMaxDimension || video.frameHeight > kMaxDimension) return false;
-  uint64_t bytes = 0;
-  return !__builtin_mul_overflow(static_cast<uint64_t>(video.frameWidth), video.frameHeight, &bytes) &&
-         !__builtin_mul_overflow(bytes, static_cast<uint64_t>(bytesPerPixel), &bytes);
+  return platform::byteCount(video.frameWidth, video.frameHeight, bytesPerPixel) >= 0;
 }
 
 int32_t bytesPerPixel(const PlugObj& obj) { return bytesPerPixelForBitDepth(obj.bitDepth); }
 
+// Formed once at creation without overflow, so it fits.
 std::size_t hostFrameBytes(const PlugObj& obj) {
-  return static_cast<std::size_t>(int64_t{obj.frameWidth} * obj.frameHeight * bytesPerPixel(obj));
+  return static_cast<std::size_t>(platform::byteCount(obj.frameWidth, obj.frameHeight, bytesPerPixel(obj)));
 }
 
 // The routine's answer; the effect's records have their own eyes back.

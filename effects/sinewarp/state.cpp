@@ -10,11 +10,7 @@ int setupImages(shell::PlugObj& obj) {
   obj.effect = state;
   state->width = obj.frameWidth;
   state->height = obj.frameHeight;
-  int64_t bytes = 0;
-  if (__builtin_mul_overflow(int64_t{state->width} * state->height,
-                             int64_t{shell::bytesPerPixelForBitDepth(obj.bitDepth)}, &bytes)) {
-    return -1;
-  }
+  const int64_t bytes = platform::byteCount(state->width, state->height, shell::bytesPerPixelForBitDepth(obj.bitDepth));
   state->feedbackEye1 = platform::allocateZeroed<uint8_t>(bytes);
   state->feedbackEye2 = platform::allocateZeroed<uint8_t>(bytes);
   return state->feedbackEye1 != nullptr && state->feedbackEye2 != nullptr ? 0 : -1;
@@ -30,9 +26,9 @@ int setupTables(shell::PlugObj& obj) {
   // Only the two-axis wave moves columns, so only its column tables hold one entry per offset.
   const int64_t columnSpan = V == Variant::TwoAxis ? kMaxWaveSpan : 1;
   GeometryCache& cache = state.cache;
-  cache.rowSources = platform::allocateZeroed<int64_t>(int64_t{state.height} * kMaxWaveSpan);
-  cache.columnSources1 = platform::allocateZeroed<int32_t>(int64_t{state.width} * columnSpan);
-  cache.columnSources2 = platform::allocateZeroed<int32_t>(int64_t{state.width} * columnSpan);
+  cache.rowSources = platform::allocateZeroed<int64_t>(platform::byteCount(state.height, kMaxWaveSpan));
+  cache.columnSources1 = platform::allocateZeroed<int32_t>(platform::byteCount(state.width, columnSpan));
+  cache.columnSources2 = platform::allocateZeroed<int32_t>(platform::byteCount(state.width, columnSpan));
   return cache.rowSources != nullptr && cache.columnSources1 != nullptr && cache.columnSources2 != nullptr ? 0 : -1;
 }
 
