@@ -24,9 +24,10 @@ struct EffectHooks {
   int (*processFrameMultiWithSet)(PlugObj&, stereo::MultiFrameSet*) = nullptr;
   // The effect only reads the eyes of processMultiFrameIn1, writes every byte
   // of both eyes of processMultiFrameOut1 without reading them first, and
-  // fails, if at all, before it writes them. Where a layout is a plain copy,
-  // the conversion steps may then lend those records the buffers the copy
-  // would read or write (the output possibly the host's frame) for one frame.
+  // fails, if at all, before it writes them. Where a layout is a plain copy
+  // that cannot fail (records of one size), the conversion steps may then
+  // lend those records the buffers the copy would read or write, the output
+  // possibly the host's frame, for one frame.
   bool eyesOnLoan = false;
 };
 

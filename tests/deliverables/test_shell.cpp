@@ -1,10 +1,12 @@
 // Test deliverables built from the shell: a trivial effect that turns each
 // colour byte b into b XOR trunc(255 x "Test Level") (so "Test Level" 0 passes
 // frames through unchanged), mixed with the unprocessed eye by "FX Amount".
-// "Test Mode" at 0.9 or above makes the effect fail, to reach the wrappers'
-// failure paths. Built twice: Qov3DTestShell (instance form, "Switch Eyes Out"
-// above one half) and, with QOV_TEST_SET_FORM, Qov3DTestSetForm (frame-set
-// form, "Switch Eyes Out" below one half). For tests only; never shipped.
+// "Test Mode" at 0.9 or above makes the effect fail, from 0.8 the output
+// conversion (in the set form, which never lends its eyes), to reach the
+// wrappers' failure paths. Built twice: Qov3DTestShell (instance form,
+// "Switch Eyes Out" above one half) and, with QOV_TEST_SET_FORM,
+// Qov3DTestSetForm (frame-set form, "Switch Eyes Out" below one half). For
+// tests only; never shipped.
 
 #include <array>
 #include <cstring>
@@ -62,7 +64,15 @@ int xorEffect(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
     }
     shell::mixFxAmount(dst, src, effected, w, h, bpp, shell::fxAmountWeight(obj.param(kFxAmount)));
   }
-  return stereo::convertEyesToOutput(obj, frames);
+  if (obj.param(kTestMode) < 0.8f) return stereo::convertEyesToOutput(obj, frames);
+  // From 0.8: the output conversion gets a second eye that claims no pixels,
+  // which every routine refuses.
+  stereo::MultiFrame& eyes = *obj.processMultiFrameOut1;
+  const int32_t height = eyes.eye2Height;
+  eyes.eye2Height = 0;
+  const int answer = stereo::convertEyesToOutput(obj, frames);
+  eyes.eye2Height = height;
+  return answer;
 }
 
 #ifdef QOV_TEST_SET_FORM

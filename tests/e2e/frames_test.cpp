@@ -145,6 +145,29 @@ TEST(Frames, EveryInputLayoutIntoEveryOutputLayout) {
   }
 }
 
+// Each slider at 1.0 takes the last entry of its list: the same bytes as a
+// value inside that entry.
+TEST(Frames, LayoutSlidersAtOneTakeTheLastEntry) {
+  constexpr int W = 6, H = 4;
+  for (int bpp : {3, 4}) {
+    SCOPED_TRACE(bpp);
+    Session s(kShell, W, H, bpp);
+    s.set(kTestLevel, 0.4f);
+    const Frame host = hostFrame(W, H, bpp);
+    s.set(kOutputType, 0.03f);  // side by side, so that the input's eyes show
+    s.set(kInputType, inputValue(9));
+    const Frame lastInput = s.process(host);
+    s.set(kInputType, 1.0f);
+    EXPECT_EQ(s.process(host), lastInput);
+    s.set(kInputType, 0.15f);  // side by side, so that a copy would not hide a swap
+    s.set(kSwitchOut, 0.75f);
+    s.set(kOutputType, outputValue(48));
+    const Frame lastOutput = s.process(host);
+    s.set(kOutputType, 1.0f);
+    EXPECT_EQ(s.process(host), lastOutput);
+  }
+}
+
 // Closed forms of a few roads, written from the layouts' definitions.
 TEST(Frames, SideBySideInputThroughTheOutputLayouts) {
   constexpr int W = 6, H = 4, half = W / 2;
@@ -240,8 +263,28 @@ TEST(Frames, WrappersOnFailureAndUnwrittenPixels) {
   EXPECT_EQ(s.plugin.processFrameCopy(s.inst, {const_cast<uint8_t*>(host.data())}, output.data()), kFailure);
   EXPECT_EQ(output, Frame(host.size(), 0));
 
-  // The checkerboard leaves its border: the output source shows through.
+  // An output conversion that fails fails the frame, after its message.
   s.set(kTestMode, 0.0f);
+  Session set(kSetForm, W, H, 4);
+  set.set(kTestMode, 0.85f);
+  for (const auto& [value, caption] : {std::pair{0.0f, "FramesToFrames Error converting from Frames to Frames (Eyes to eyes)."},
+                                       std::pair{0.03f, "FramesToSideBySide Error converting from Frames (Eyes) to SideBySide."},
+                                       std::pair{16.5f / 49, "FramesToRedCyan Error converting from Frames (Eyes) to RedCyan."}}) {
+    SCOPED_TRACE(caption);
+    set.set(kOutputType, value);
+    testhost::StderrCapture capture;
+    Frame failed = host;
+    EXPECT_EQ(set.plugin.processFrame(set.inst, failed.data()), kFailure);
+    EXPECT_EQ(failed, host);
+    Frame copied(host.size(), 0x77);
+    EXPECT_EQ(set.plugin.processFrameCopy(set.inst, {const_cast<uint8_t*>(host.data())}, copied.data()), kFailure);
+    EXPECT_EQ(copied, Frame(host.size(), 0));
+    const auto messages = testhost::parseMessages(capture.finish());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), std::pair(std::string("frameMultiConversion_3D_") + caption, std::string("Conversion failed!")));
+  }
+
+  // The checkerboard leaves its border: the output source shows through.
   s.set(kOutputType, 3.5f / 49);
   Frame copyOut(host.size(), 0x42);
   Frame input = host;

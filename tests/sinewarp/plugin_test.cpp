@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/plugin_host.h"
@@ -229,6 +231,67 @@ TEST(RipplePlugins, WhiteInputShowsAs254AtTheDefaults) {
 // A frame refused by the shared checks leaves the wave phase and the feedback
 // images as they were: code 16 on a fresh instance finds no frame loaded, and
 // the frames that follow are those of an instance that never saw it.
+// One row of Qov3DRipple1 worked out here from the formulas of its warp,
+// with none of the effect's own code: the two-axis wave shifts a pixel's
+// column to sx, and sx moves the source column through the depth term
+// X = (sx - W/2) zs. Row H/2 has no depth term of its own, "Sine Strength Y"
+// 0 keeps the row and "Diff Z Mod" 0.5 takes the centre term out.
+TEST(RipplePlugins, Ripple1HorizontalWaveMovesTheSourceColumn) {
+  constexpr int W = 1000, H = 8, kRow = H / 2, halfW = W / 2;
+  Session session("Qov3DRipple1", W, H, 4);
+  const std::pair<const char*, float> settings[] = {
+      {"Sine Start", 0.25f},  {"Sine Step", 0.06f},    {"Sine Strength X", 0.5f}, {"Sine Strength Y", 0.0f},
+      {"Step Auto", 0.5f},    {"Source Z Mod", 0.51f}, {"Dest Z Mod", 0.5f},      {"Diff Z Mod", 0.5f},
+      {"Xtra Z Mod", 0.0f},   {"Alpha Mode", 0.0f},    {"FX Amount", 1.0f},       {"3D Output Type", 0.0f},
+      {"CtrX Left Eye", 0.5f}, {"Switch Eyes Out", 1.0f}};
+  for (const auto& [name, value] : settings) session.set(name, value);
+
+  // Source columns of row kRow, and what they would be without the wave.
+  const int32_t u0 = int32_t(65535 * 0.25f), step = int32_t(512 * 0.06f) + 1, ax = int32_t(128 * 0.5f);
+  const float scale = float((double(W) + H) / 672.0 / 3085.714285714286 * 512.0);
+  const float zs = ((0.51f - 0.5f) * scale) / (2560.0f * 0.0f + 0.1f);
+  const float c1 = float(W * 0.5);
+  const auto sourceColumn = [&](int x, int waveX, bool& nearWhole) {
+    const float X = float(waveX - halfW) * zs;
+    const float sum = (0.0f + (c1 + X) * (c1 + X)) + X * X;
+    const double part = double(float(double(x) + std::sqrt(double(sum))));
+    nearWhole = part - std::floor(part) < 1e-3 || std::ceil(part) - part < 1e-3;
+    return std::clamp(int(part) - halfW, 0, W - 1);
+  };
+
+  Frame in(std::size_t(W) * H * 4);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      uint8_t* p = &in[(std::size_t(y) * W + x) * 4];
+      p[0] = uint8_t(x & 255);
+      p[1] = uint8_t(x >> 8);
+      p[2] = uint8_t(y);
+      p[3] = uint8_t(200 - y);
+    }
+  }
+  const Frame out = session.process(in);
+  // The first frame feeds the picture into black with the full feed:
+  // (b x 255) >> 8 per colour byte; the alpha is the source's.
+  const auto fed = [](int b) { return uint8_t((b * 255) >> 8); };
+  int checked = 0, moved = 0;
+  for (int x = 0; x < W; ++x) {
+    const int u = (u0 + step * (x + 2 * kRow)) & 0xFFFF;
+    const int q = int(std::sin(2.0 * 3.141592653589793 * u / 65536.0) * 65536.0);
+    const int sx = (((x + ax + ((q * ax) >> 16)) % W) + W) % W;
+    bool nearWhole = false, unwavedNearWhole = false;
+    const int column = sourceColumn(x, sx, nearWhole);
+    if (nearWhole) continue;  // where the last bit of a float may decide
+    ++checked;
+    if (column != sourceColumn(x, x, unwavedNearWhole)) ++moved;
+    const uint8_t* o = &out[(std::size_t(kRow) * W + x) * 4];
+    EXPECT_EQ(std::vector<int>(o, o + 4),
+              (std::vector<int>{fed(column & 255), fed(column >> 8), fed(kRow), 200 - kRow}))
+        << "x " << x << " sx " << sx << " column " << column;
+  }
+  EXPECT_GT(checked, W * 9 / 10);
+  EXPECT_GT(moved, W / 4);  // the wave shows
+}
+
 TEST(RipplePlugins, ARefusedFrameChangesNothing) {
   for (const Expected& p : expected()) {
     for (int bpp : {3, 4}) {

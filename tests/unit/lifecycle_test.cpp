@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/message.h"
 #include "shell/deliverable.h"
 #include "shell/frame_records.h"
 #include "shell/lifecycle.h"
@@ -94,6 +95,26 @@ TEST(Lifecycle, HooksRunWhereEffectsExpectThem) {
   shell::deInstantiate(obj);
   EXPECT_EQ(seen.teardowns, 1);
   EXPECT_TRUE(seen.shellReleasedAtTeardown);
+}
+
+// An instance word whose instance is not ready: both wrappers say so in their
+// own caption, answer failure and leave the frames as they were.
+TEST(Lifecycle, WrappersRefuseAnInstanceThatIsNotReady) {
+  shell::PlugObj* obj = shell::instantiate(kDeliverable, {4, 2, shell::kBitDepth32, 1});
+  ASSERT_NE(obj, nullptr);
+  obj->fMultiReady = false;
+  std::vector<uint8_t> frame(4 * 2 * 4, 0x31), output(frame.size(), 0x32);
+  void* inputs[] = {frame.data()};
+  platform::MessageRecorder recorder;
+  EXPECT_EQ(shell::processFrame(*obj, frame.data()), shell::kFailure);
+  EXPECT_EQ(shell::processFrameCopy(*obj, {1, inputs, output.data()}), shell::kFailure);
+  constexpr const char* kText = "pPlugObj->fMultiReady is false, setup for processing hasn't been done.";
+  EXPECT_EQ(recorder.messages(), (std::vector<platform::MessageRecorder::Entry>{
+                                     {"processFrame Error.", kText}, {"processFrameCopy Error.", kText}}));
+  EXPECT_EQ(frame, std::vector<uint8_t>(frame.size(), 0x31));
+  EXPECT_EQ(output, std::vector<uint8_t>(output.size(), 0x32));
+  obj->fMultiReady = true;
+  shell::deInstantiate(obj);
 }
 
 TEST(Lifecycle, FailedSetUpLeavesNothingBehind) {
