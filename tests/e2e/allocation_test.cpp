@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/host/plugin_host.h"
@@ -53,36 +56,47 @@ void* aligned_alloc(std::size_t alignment, std::size_t n) {
 
 namespace {
 
-constexpr uint32_t kTestLevel = 0, kInputType = 3, kOutputType = 4;
+// The shell's test deliverable and every shipped one.
+std::vector<std::string> deliverables() {
+  std::vector<std::string> all{QOV_TEST_SHELL_SO};
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(QOV_PLUGIN_DIR, ec)) all.push_back(e.path().string());
+  std::sort(all.begin() + 1, all.end());
+  return all;
+}
 
 TEST(Allocations, FramesAfterTheFirstAllocateNothing) {
 #if !QOV_COUNT_ALLOCATIONS
   GTEST_SKIP() << "the sanitizer's allocator is not counted";
 #else
-  testhost::Plugin plugin(QOV_TEST_SHELL_SO);
   constexpr int W = 64, H = 36;
-  for (int bpp : {3, 4}) {
-    void* inst = plugin.instantiate(W, H, bpp == 4 ? 2 : 1);
-    ASSERT_NE(inst, nullptr);
-    plugin.setParameter(inst, kTestLevel, 0.3f);
-    plugin.setParameter(inst, kInputType, 0.15f);
-    std::vector<uint8_t> frame(W * H * bpp, 77), output(frame.size());
-    void* inputs[] = {frame.data()};
-    // Built once: the host's own bookkeeping must not count.
-    const shell::ProcessFrameCopyStruct copy{1, inputs, output.data()};
-    for (float out : {0.0f, 0.03f, 0.35f, 0.95f}) {  // frames, side by side, red-cyan, ChromaDepth
-      plugin.setParameter(inst, kOutputType, out);
-      ASSERT_EQ(plugin.processFrame(inst, frame.data()), 0u);  // warms the records and the thread team
-      gAllocations = 0;
-      gCounting = true;
-      for (int i = 0; i < 5; ++i) {
-        plugin.processFrame(inst, frame.data());
-        plugin.callPointer(shell::kProcessFrameCopy, &copy, inst);
+  for (const std::string& path : deliverables()) {
+    testhost::Plugin plugin(path);
+    const auto inputType = uint32_t(plugin.parameterIndex("3D Input Type"));
+    const auto outputType = uint32_t(plugin.parameterIndex("3D Output Type"));
+    for (int bpp : {3, 4}) {
+      void* inst = plugin.instantiate(W, H, bpp == 4 ? 2 : 1);
+      ASSERT_NE(inst, nullptr) << path;
+      plugin.setParameter(inst, 0, 0.3f);
+      plugin.setParameter(inst, inputType, 0.15f);
+      std::vector<uint8_t> frame(W * H * bpp, 77), output(frame.size());
+      void* inputs[] = {frame.data()};
+      // Built once: the host's own bookkeeping must not count.
+      const shell::ProcessFrameCopyStruct copy{1, inputs, output.data()};
+      for (float out : {0.0f, 0.03f, 0.35f, 0.95f}) {  // frames, side by side, red-cyan, ChromaDepth
+        plugin.setParameter(inst, outputType, out);
+        ASSERT_EQ(plugin.processFrame(inst, frame.data()), 0u);  // the records take their buffers
+        gAllocations = 0;
+        gCounting = true;
+        for (int i = 0; i < 5; ++i) {
+          plugin.processFrame(inst, frame.data());
+          plugin.callPointer(shell::kProcessFrameCopy, &copy, inst);
+        }
+        gCounting = false;
+        EXPECT_EQ(gAllocations.load(), 0) << path << ", " << bpp << " bytes, output " << out;
       }
-      gCounting = false;
-      EXPECT_EQ(gAllocations.load(), 0) << bpp << " bytes, output " << out;
+      plugin.deInstantiate(inst);
     }
-    plugin.deInstantiate(inst);
   }
 #endif
 }
