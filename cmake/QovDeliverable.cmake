@@ -12,6 +12,15 @@ set(QOV_PLUGIN_FOLDER ${PROJECT_BINARY_DIR}/plugins)
 
 function(qov_add_deliverable name)
   cmake_parse_arguments(ARG "NO_INSTALL" "SOURCE" "EFFECT" ${ARGN})
+  if(QOV_FUZZ)
+    # The fuzz build makes, in place of each library, a fuzz target that
+    # calls its plugMain.
+    add_executable(qov_fuzz_${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/host_calls.cpp ${ARG_SOURCE})
+    target_link_libraries(qov_fuzz_${name} PRIVATE ${ARG_EFFECT} qov_shell qov_stereo qov_platform OpenMP::OpenMP_CXX)
+    target_link_options(qov_fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(qov_fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    return()
+  endif()
   add_library(${name} MODULE ${ARG_SOURCE})
   set_target_properties(${name} PROPERTIES
     PREFIX ""

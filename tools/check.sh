@@ -1,7 +1,25 @@
 #!/bin/sh
 # Builds and tests both configurations: optimised, then with AddressSanitizer
-# and UndefinedBehaviorSanitizer. Warnings are errors in both.
+# and UndefinedBehaviorSanitizer. Warnings are errors in both. Then, where
+# clang is installed, builds the fuzz targets and runs each for a fixed number
+# of inputs.
 set -e
 cd "$(dirname "$0")/.."
 cmake --workflow --preset release
 cmake --workflow --preset sanitize
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "check.sh: clang++ not found, fuzz targets not run" >&2
+  exit 0
+fi
+cmake --preset fuzz
+cmake --build --preset fuzz
+for target in build/fuzz/fuzz/qov_fuzz_*; do
+  log=build/fuzz/$(basename "$target").log
+  if ! "$target" -runs=20000 -seed=1 -artifact_prefix=build/fuzz/ >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "check.sh: $(basename "$target") failed; the input is in build/fuzz/" >&2
+    exit 1
+  fi
+  echo "$(basename "$target"): $(grep -E '^Done' "$log")"
+done
