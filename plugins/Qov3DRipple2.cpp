@@ -3,6 +3,8 @@
 #include "effects/sinewarp/identity.h"
 #include "shell/entry.h"
 
+constinit shell::InfoRecords gInfo = shell::infoRecords(sinewarp::kRipple2Identity);
+
 QOV_EXPORT shell::Word plugMain(uint32_t code, shell::Word input, void* instance) {
-  return shell::dispatch(sinewarp::kRipple2, code, input, instance);
+  return shell::dispatch(sinewarp::kRipple2, gInfo, code, input, instance);
 }

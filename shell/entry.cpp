@@ -9,31 +9,6 @@
 namespace shell {
 namespace {
 
-// Rewritten on every request; the host reads them through the answered address.
-PlugInfoStruct gPlugInfo;
-PlugExtendedInfoStruct gPlugExtendedInfo;
-
-Word getInfo(const Identity& id) {
-  gPlugInfo.apiMajorVersion = kApiMajorVersion;
-  gPlugInfo.apiMinorVersion = kApiMinorVersion;
-  std::memcpy(gPlugInfo.uniqueId, id.uniqueId.data(), sizeof gPlugInfo.uniqueId);
-  std::memset(gPlugInfo.pluginName, 0, sizeof gPlugInfo.pluginName);
-  std::memcpy(gPlugInfo.pluginName, id.name.data(),
-              std::min(id.name.size(), sizeof gPlugInfo.pluginName));
-  gPlugInfo.pluginType = kPluginTypeEffect;
-  return answerPointer(&gPlugInfo);
-}
-
-Word getExtendedInfo(const Identity& id) {
-  gPlugExtendedInfo.pluginMajorVersion = kPluginMajorVersion;
-  gPlugExtendedInfo.pluginMinorVersion = id.minorVersion;
-  gPlugExtendedInfo.description = id.description;
-  gPlugExtendedInfo.about = id.about;
-  gPlugExtendedInfo.freeFrameExtendedDataSize = 0;
-  gPlugExtendedInfo.freeFrameExtendedDataBlock = nullptr;
-  return answerPointer(&gPlugExtendedInfo);
-}
-
 bool needsInstance(uint32_t code) {
   switch (code) {
     case kProcessFrame:
@@ -49,7 +24,7 @@ bool needsInstance(uint32_t code) {
   }
 }
 
-Word dispatchUnchecked(const Deliverable& d, uint32_t code, Word input, void* instance) {
+Word dispatchUnchecked(const Deliverable& d, InfoRecords& info, uint32_t code, Word input, void* instance) {
   const uint32_t count = static_cast<uint32_t>(d.parameters.size());
   auto* obj = static_cast<PlugObj*>(instance);
   // Parameter and capability indices: the low 32 bits only.
@@ -57,7 +32,7 @@ Word dispatchUnchecked(const Deliverable& d, uint32_t code, Word input, void* in
 
   switch (code) {
     case kGetInfo:
-      return getInfo(d.identity);
+      return answerPointer(&info.info);
     case kInitialise:
     case kDeInitialise:
       return answerU32(0);
@@ -96,7 +71,7 @@ Word dispatchUnchecked(const Deliverable& d, uint32_t code, Word input, void* in
       deInstantiate(obj);
       return answerU32(0);
     case kGetExtendedInfo:
-      return getExtendedInfo(d.identity);
+      return answerPointer(&info.extended);
     case kProcessFrameCopy: {
       const auto* frames = static_cast<const ProcessFrameCopyStruct*>(input.ptr);
       if (frames == nullptr) return failure();
@@ -113,11 +88,11 @@ Word dispatchUnchecked(const Deliverable& d, uint32_t code, Word input, void* in
 
 }  // namespace
 
-Word dispatch(const Deliverable& deliverable, uint32_t functionCode, Word input,
+Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode, Word input,
               void* instance) noexcept {
   try {
     if (needsInstance(functionCode) && instance == nullptr) return failure();
-    const Word answer = dispatchUnchecked(deliverable, functionCode, input, instance);
+    const Word answer = dispatchUnchecked(deliverable, info, functionCode, input, instance);
     // No loop comes before the host calls again: the team may sleep.
     platform::restTeam();
     return answer;

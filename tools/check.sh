@@ -1,12 +1,18 @@
 #!/bin/sh
 # Builds and tests both configurations: optimised, then with AddressSanitizer
-# and UndefinedBehaviorSanitizer. Warnings are errors in both. Then, where
-# clang is installed, builds the fuzz targets and runs each for a fixed number
-# of inputs.
+# and UndefinedBehaviorSanitizer. Warnings are errors in both. Then the tests
+# of several host threads at once under ThreadSanitizer (one OpenMP thread:
+# the runtime's own synchronisation is not instrumented) and, where clang is
+# installed, the fuzz targets, each for a fixed number of inputs.
 set -e
 cd "$(dirname "$0")/.."
 cmake --workflow --preset release
 cmake --workflow --preset sanitize
+
+cmake --preset tsan
+cmake --build --preset tsan --target qov_e2e_tests
+OMP_NUM_THREADS=1 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qov_e2e_tests \
+  --gtest_filter='*InfoRecordsWhile*:*ThreadsAndInstances*'
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "check.sh: clang++ not found, fuzz targets not run" >&2

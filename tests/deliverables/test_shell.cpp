@@ -89,6 +89,8 @@ static_assert(shell::validDeliverable(kDeliverable));
 
 }  // namespace
 
+constinit shell::InfoRecords gInfo = shell::infoRecords(kIdentity);
+
 QOV_EXPORT shell::Word plugMain(uint32_t functionCode, shell::Word input, void* instance) {
-  return shell::dispatch(kDeliverable, functionCode, input, instance);
+  return shell::dispatch(kDeliverable, gInfo, functionCode, input, instance);
 }

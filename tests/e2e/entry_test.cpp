@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/plugin_host.h"
@@ -58,7 +60,7 @@ TEST_F(Entry, InstanceCodesWithoutAnInstanceAnswerFailure) {
   }
 }
 
-TEST_F(Entry, InfoRecordIsRefilledAtOneAddress) {
+TEST_F(Entry, InfoRecordAtOneAddress) {
   const shell::PlugInfoStruct* info = plugin.info();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->apiMajorVersion, 1u);
@@ -66,12 +68,35 @@ TEST_F(Entry, InfoRecordIsRefilledAtOneAddress) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), "QTst");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DTestShell"));
   EXPECT_EQ(info->pluginType, 0u);
-  // A host that scribbles on the record gets the constants back.
-  auto* scribbled = const_cast<shell::PlugInfoStruct*>(info);
-  std::memset(scribbled, 0x77, sizeof *scribbled);
   EXPECT_EQ(plugin.info(), info);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DTestShell"));
-  EXPECT_EQ(info->apiMajorVersion, 1u);
+}
+
+// Hosts ask for the info records on any thread, while others process frames:
+// every answer is the one address, holding the whole name, never a torn one.
+TEST_F(Entry, InfoRecordsWhileOtherThreadsAskAndProcess) {
+  const shell::PlugInfoStruct* info = plugin.info();
+  const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
+  const std::string name = padded("Qov3DTestShell");
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      if (t < 2) {
+        void* inst = plugin.instantiate(32, 16, shell::kBitDepth32);
+        std::vector<uint8_t> frame(32 * 16 * 4, uint8_t(t));
+        for (int i = 0; i < 200; ++i) plugin.processFrame(inst, frame.data());
+        plugin.deInstantiate(inst);
+        return;
+      }
+      for (int i = 0; i < 20000; ++i) {
+        const auto* seen = plugin.info();
+        if (seen != info || std::memcmp(seen->pluginName, name.data(), 16) != 0) ++wrong;
+        if (plugin.extendedInfo() != ext || ext->description == nullptr) ++wrong;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(Entry, ExtendedInfo) {
