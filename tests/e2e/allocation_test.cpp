@@ -57,7 +57,7 @@ void* aligned_alloc(std::size_t alignment, std::size_t n) {
 namespace {
 
 // The shell's test deliverable and every shipped one.
-std::vector<std::string> deliverables() {
+[[maybe_unused]] std::vector<std::string> deliverables() {
   std::vector<std::string> all{QOV_TEST_SHELL_SO};
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(QOV_PLUGIN_DIR, ec)) all.push_back(e.path().string());
