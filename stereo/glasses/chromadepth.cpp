@@ -28,43 +28,49 @@ const std::array<uint32_t, 256>& rampWords() {
   return words;
 }
 
+// Both eyes' lumas pick ramp entries, and the pixel is their mean, weighted
+// by the alphas on path A.
+template <class Path>
+void chromaDepthBlock(const uint32_t* ramp, const PixelBlock* eyes, PixelBlock* out) {
+  // SSE2 has no gather: the lumas go through memory to plain loads of the ramp.
+  U32x4 entries[2][4];
+  for (int e = 0; e < 2; ++e) {
+    U32x4 l[4];
+    for (int k = 0; k < 4; ++k) l[k] = lumas(eyes[e].lane[k]);
+    uint32_t index[16], entry[16];
+    std::memcpy(index, l, sizeof index);
+    for (int i = 0; i < 16; ++i) entry[i] = ramp[index[i]];
+    std::memcpy(entries[e], entry, sizeof entry);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const U32x4 c1 = entries[0][k], c2 = entries[1][k];
+    if constexpr (Path::kCarriesAlpha) {
+      const U32x4 a1 = eyes[0].lane[k] >> 24, a2 = eyes[1].lane[k] >> 24;
+      // Divided by 512, not 510: two opaque pixels give the mean or one
+      // below. Each product is below 2^16, their sum is not.
+      U32x4 colour{};
+      for (int shift = 0; shift < 24; shift += 8) {
+        const U32x4 sum = mul16((c1 >> shift) & 0xFF, a1) + mul16((c2 >> shift) & 0xFF, a2);
+        colour |= (sum >> 9) << shift;
+      }
+      out[0].lane[k] = colour | (((a1 + a2) >> 1) << 24);
+    } else {
+      // The mean of each byte, rounded down, with no carry between bytes.
+      out[0].lane[k] = ((c1 & c2) + (((c1 ^ c2) >> 1) & 0x7F7F7F7F)) | alphaBits<Path>(U32x4{});
+    }
+  }
+}
+
 template <class Path>
 void chromaDepthRows(const ConversionSetup& s) {
   const uint32_t* ramp = rampWords().data();
   const int64_t rowBytes = s.rowBytes();
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
     const int64_t at = y * rowBytes;
-    detail::forEachBlock<Path>(
-        {s.pEye1Src + at, s.pEye2Src + at}, {s.pEye1Dst + at}, s.width, [ramp](const PixelBlock* eyes, PixelBlock* out) {
-          // SSE2 has no gather: the lumas go through memory to plain loads
-          // of the ramp.
-          U32x4 entries[2][4];
-          for (int e = 0; e < 2; ++e) {
-            U32x4 l[4];
-            for (int k = 0; k < 4; ++k) l[k] = lumas(eyes[e].lane[k]);
-            uint32_t index[16], entry[16];
-            std::memcpy(index, l, sizeof index);
-            for (int i = 0; i < 16; ++i) entry[i] = ramp[index[i]];
-            std::memcpy(entries[e], entry, sizeof entry);
-          }
-          for (int k = 0; k < 4; ++k) {
-            const U32x4 c1 = entries[0][k], c2 = entries[1][k];
-            if constexpr (Path::kCarriesAlpha) {
-              const U32x4 a1 = eyes[0].lane[k] >> 24, a2 = eyes[1].lane[k] >> 24;
-              // Divided by 512, not 510: two opaque pixels give the mean or
-              // one below. Each product is below 2^16, their sum is not.
-              U32x4 colour{};
-              for (int shift = 0; shift < 24; shift += 8) {
-                const U32x4 sum = mul16((c1 >> shift) & 0xFF, a1) + mul16((c2 >> shift) & 0xFF, a2);
-                colour |= (sum >> 9) << shift;
-              }
-              out[0].lane[k] = colour | (((a1 + a2) >> 1) << 24);
-            } else {
-              // The mean of each byte, rounded down, with no carry between bytes.
-              out[0].lane[k] = ((c1 & c2) + (((c1 ^ c2) >> 1) & 0x7F7F7F7F)) | alphaBits<Path>(U32x4{});
-            }
-          }
-        });
+    detail::forEachBlock<Path>({s.pEye1Src + at, s.pEye2Src + at}, {s.pEye1Dst + at}, s.width,
+                               [ramp](const PixelBlock* eyes, PixelBlock* out) {
+                                 chromaDepthBlock<Path>(ramp, eyes, out);
+                               });
   });
 }
 

@@ -64,20 +64,22 @@ constexpr int32_t kRedGreenAsRedCyanCode = 1047;
 constexpr int32_t kRedBlueAsRedCyanCode = 1014;
 
 template <class Path, class Colours>
+void combineBlock(const PixelBlock* eyes, PixelBlock* out) {
+  for (int k = 0; k < 4; ++k) {
+    const U32x4 p1 = eyes[0].lane[k], p2 = eyes[1].lane[k];
+    const U32x4 t = ((p1 >> 24) + (p2 >> 24)) >> 1;
+    const Bgr c = Colours::of(lumas(p1), lumas(p2), Path::kCarriesAlpha ? t : U32x4{} + 1);
+    out[0].lane[k] = c.blue | (c.green << 8) | (c.red << 16) | alphaBits<Path>(t);
+  }
+}
+
+template <class Path, class Colours>
 void combineRows(const ConversionSetup& s) {
   const int64_t rowBytes = s.rowBytes();
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
     const int64_t at = y * rowBytes;
     detail::forEachBlock<Path>({s.pEye1Src + at, s.pEye2Src + at}, {s.pEye1Dst + at}, s.width,
-                               [](const PixelBlock* eyes, PixelBlock* out) {
-                                 for (int k = 0; k < 4; ++k) {
-                                   const U32x4 p1 = eyes[0].lane[k], p2 = eyes[1].lane[k];
-                                   const U32x4 t = ((p1 >> 24) + (p2 >> 24)) >> 1;
-                                   const Bgr c = Colours::of(lumas(p1), lumas(p2),
-                                                             Path::kCarriesAlpha ? t : U32x4{} + 1);
-                                   out[0].lane[k] = c.blue | (c.green << 8) | (c.red << 16) | alphaBits<Path>(t);
-                                 }
-                               });
+                               combineBlock<Path, Colours>);
   });
 }
 

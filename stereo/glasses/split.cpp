@@ -30,6 +30,16 @@ struct YellowBlueGreys {
 };
 
 template <class Path, class Greys>
+void splitBlock(const PixelBlock* source, PixelBlock* eyes) {
+  for (int k = 0; k < 4; ++k) {
+    const U32x4 p = source[0].lane[k];
+    const U32x4 alpha = alphaBits<Path>(p >> 24);
+    eyes[0].lane[k] = greyPixels(Greys::first(p)) | alpha;
+    eyes[1].lane[k] = greyPixels(Greys::second(p)) | alpha;
+  }
+}
+
+template <class Path, class Greys>
 void splitRows(const ConversionSetup& s) {
   const int64_t rowBytes = s.rowBytes();
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
@@ -38,14 +48,7 @@ void splitRows(const ConversionSetup& s) {
     // destination eye may be the source, and a one-buffer destination ends
     // with the second grey.
     detail::forEachBlock<Path>({s.pEye1Src + at}, {s.pEye1Dst + at, s.pEye2Dst + at}, s.width,
-                               [](const PixelBlock* source, PixelBlock* eyes) {
-                                 for (int k = 0; k < 4; ++k) {
-                                   const U32x4 p = source[0].lane[k];
-                                   const U32x4 alpha = alphaBits<Path>(p >> 24);
-                                   eyes[0].lane[k] = greyPixels(Greys::first(p)) | alpha;
-                                   eyes[1].lane[k] = greyPixels(Greys::second(p)) | alpha;
-                                 }
-                               });
+                               splitBlock<Path, Greys>);
   });
 }
 
