@@ -211,14 +211,24 @@ inline U32x4 gatherBytes(PixelBlock block) {
   return (l[0] & 0xFF) | ((l[1] & 0xFF) << 8) | ((l[2] & 0xFF) << 16) | (l[3] << 24);
 }
 
-// A grey value of each lane (0 to 255) in blue, green and red.
-inline U32x4 greyPixels(U32x4 grey) { return grey | (grey << 8) | (grey << 16); }
+// A grey value of each lane (0 to 255) in blue, green and red: g x 257 is g
+// in the two low bytes.
+inline U32x4 greyPixels(U32x4 grey) { return mul16(grey, 257) | (grey << 16); }
 
 // A pixel copied by `Path`: path B writes alpha 255.
 template <class Path>
 inline U32x4 copied(U32x4 pixels) {
   if constexpr (Path::kBytes == 4 && !Path::kCarriesAlpha) return pixels | 0xFF000000u;
   else return pixels;
+}
+
+// The alpha byte of a pixel written by `Path` from a pixel whose alpha it
+// carries.
+template <class Path>
+inline U32x4 alphaOf(U32x4 pixels) {
+  if constexpr (Path::kCarriesAlpha) return pixels & 0xFF000000u;
+  else if constexpr (Path::kBytes == 4) return U32x4{} | 0xFF000000u;
+  else return U32x4{};
 }
 
 // The alpha byte of a pixel written by `Path` from the alpha it carries.

@@ -143,7 +143,7 @@ void splitRow(const SplitMaps& maps, int64_t y, const uint8_t* alphaSource, uint
     const PixelBlock source = loadBlock<Path>(alpha + x * b);
     PixelBlock out1 = spreadBytes<Path>(g1), out2 = spreadBytes<Path>(g2);
     for (int k = 0; k < 4; ++k) {
-      const U32x4 a = alphaBits<Path>(source.lane[k] >> 24);
+      const U32x4 a = alphaOf<Path>(source.lane[k]);
       out1.lane[k] = greyPixels(out1.lane[k]) | a;
       out2.lane[k] = greyPixels(out2.lane[k]) | a;
     }

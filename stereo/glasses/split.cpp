@@ -33,7 +33,7 @@ template <class Path, class Greys>
 void splitBlock(const PixelBlock* source, PixelBlock* eyes) {
   for (int k = 0; k < 4; ++k) {
     const U32x4 p = source[0].lane[k];
-    const U32x4 alpha = alphaBits<Path>(p >> 24);
+    const U32x4 alpha = alphaOf<Path>(p);
     eyes[0].lane[k] = greyPixels(Greys::first(p)) | alpha;
     eyes[1].lane[k] = greyPixels(Greys::second(p)) | alpha;
   }
