@@ -84,6 +84,7 @@ inline void writeGrey(uint8_t* d, uint8_t grey, uint8_t alpha) {
 using U16x8 = uint16_t __attribute__((vector_size(16)));
 using U32x4 = uint32_t __attribute__((vector_size(16)));
 
+// Pixels in a block: four vectors of four lanes.
 inline constexpr int64_t kBlockPixels = 16;
 
 // Sixteen consecutive pixels of a row, each in a 32-bit lane: bytes blue,

@@ -79,7 +79,7 @@ void combineRows(const ConversionSetup& s) {
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
     const int64_t at = y * rowBytes;
     detail::forEachBlock<Path>({s.pEye1Src + at, s.pEye2Src + at}, {s.pEye1Dst + at}, s.width,
-                               combineBlock<Path, Colours>);
+                               [](const PixelBlock* in, PixelBlock* out) { combineBlock<Path, Colours>(in, out); });
   });
 }
 

@@ -48,7 +48,7 @@ void splitRows(const ConversionSetup& s) {
     // destination eye may be the source, and a one-buffer destination ends
     // with the second grey.
     detail::forEachBlock<Path>({s.pEye1Src + at}, {s.pEye1Dst + at, s.pEye2Dst + at}, s.width,
-                               splitBlock<Path, Greys>);
+                               [](const PixelBlock* in, PixelBlock* out) { splitBlock<Path, Greys>(in, out); });
   });
 }
 
