@@ -164,7 +164,7 @@ TEST(StereoRoutines, OneDestinationBufferTakesWhatIsWrittenLast) {
 // Random frames of awkward sizes against the pass-by-pass reference, on 1, 3
 // and 8 threads: the same bytes every time, the sources unchanged and every
 // guard byte intact. The widths put rows on both sides of the routines' runs
-// of 16 and 32 pixels and 48 bytes, and of the checkerboard's 96-pixel spans.
+// of 16 and 32 pixels and of 48 bytes.
 TEST(StereoRoutines, MatchTheReferenceOnAnyNumberOfThreads) {
   struct Size {
     int w, h;
