@@ -1,8 +1,10 @@
-// The eight colour-glasses combiners and the ChromaDepth combine on two
-// 1920 x 1080 eyes, 3 and 4 bytes (4 with alpha), each beside a memcpy of
-// one eye.
+// The colour-glasses splitters and combiners of every family and the
+// ChromaDepth split and combine on two eyes of 1920 x 1080 and 3840 x 2160
+// pixels, 3-byte pixels and 4-byte pixels (alpha carried, and opaque), each
+// beside a memcpy of one eye measured in the same run.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "bench/support.h"
@@ -11,47 +13,74 @@
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-
 using Routine = int (*)(const stereo::MultiFrame*, const stereo::MultiFrame*, bool, bool, bool, int32_t);
 
-void BM_Combine(benchmark::State& state, Routine routine, int32_t destinationCode) {
+// Arguments: bytes per pixel, alpha flag, width, height.
+void BM_Glasses(benchmark::State& state, Routine routine, int32_t destinationCode) {
   const int bpp = static_cast<int>(state.range(0));
-  const std::size_t bytes = std::size_t{kW} * kH * static_cast<std::size_t>(bpp);
-  std::vector<uint8_t> eye1(bytes), eye2(bytes), out(bytes), spare(bytes);
+  const bool alpha = state.range(1) != 0;
+  const int w = static_cast<int>(state.range(2)), h = static_cast<int>(state.range(3));
+  const std::size_t bytes = std::size_t(w) * std::size_t(h) * std::size_t(bpp);
+  std::vector<uint8_t> eye1(bytes), eye2(bytes), out1(bytes), out2(bytes);
   for (std::size_t i = 0; i < bytes; ++i) {
     eye1[i] = static_cast<uint8_t>(i * 7);
     eye2[i] = static_cast<uint8_t>(i * 13 + 5);
   }
-  const stereo::MultiFrame source{stereo::Frames, bpp, eye1.data(), kW, kH, eye2.data(), kW, kH};
-  const stereo::MultiFrame destination{destinationCode, bpp, out.data(), kW, kH, spare.data(), kW, kH};
+  const stereo::MultiFrame source{stereo::Frames, bpp, eye1.data(), w, h, eye2.data(), w, h};
+  const stereo::MultiFrame destination{destinationCode, bpp, out1.data(), w, h, out2.data(), w, h};
   for (auto _ : state) {
-    if (routine(&source, &destination, false, false, true, bpp) != 0) state.SkipWithError("routine refused");
-    benchmark::DoNotOptimize(out.data());
+    if (routine(&source, &destination, false, false, alpha, bpp) != 0) {
+      state.SkipWithError("refused");
+      break;
+    }
+    benchmark::DoNotOptimize(out1.data());
+    benchmark::DoNotOptimize(out2.data());
     benchmark::ClobberMemory();
   }
   qovbench::reportAgainstMemcpy(state, bytes);
 }
 
-// Red-green and red-blue with their own colours; their variant 2 runs the
-// red-cyan formula, measured as RedCyan.
-BENCHMARK_CAPTURE(BM_Combine, RedGreen, stereo::combineFromEyesToRedGreen, stereo::RedGreen)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Combine, RedBlue, stereo::combineFromEyesToRedBlue, stereo::RedBlue)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Combine, RedCyan, stereo::combineFromEyesToRedCyan, stereo::RedCyan)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Combine, YellowBlue, stereo::combineFromEyesToYellowBlue, stereo::YellowBlue)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Combine, SepiaBlue, stereo::combineFromEyesToSepiaBlue, stereo::SepiaBlue)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Combine, AmberBlue, stereo::combineFromEyesToAmberBlue, stereo::AmberBlue)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Combine, LightYellowLilac, stereo::combineFromEyesToLightYellowLilac, stereo::LightYellowLilac)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Combine, GreenPurple, stereo::combineFromEyesToGreenPurple, stereo::GreenPurple)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Combine, ChromaDepth, stereo::combineFromEyesToChromaDepth, stereo::ChromaDepth)
-    ->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+void pathArgs(benchmark::internal::Benchmark* b) {
+  for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+    b->Args({3, 1, w, h})->Args({4, 1, w, h})->Args({4, 0, w, h});
+  }
+  b->ArgNames({"bpp", "alpha", "w", "h"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// The sepia-blue splitter always refuses, so it has no figure. Red-green and
+// red-blue combine with their own colours; their variant 2 runs the red-cyan
+// formula, measured as RedCyan.
+BENCHMARK_CAPTURE(BM_Glasses, RedGreenSplit, stereo::splitFromRedGreenToEyes, stereo::RedGreen)->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, RedBlueSplit, stereo::splitFromRedBlueToEyes, stereo::RedBlue)->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, RedCyanSplit, stereo::splitFromRedCyanToEyes, stereo::RedCyan)->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, YellowBlueSplit, stereo::splitFromYellowBlueToEyes, stereo::YellowBlue)
+    ->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, AmberBlueSplit, stereo::splitFromAmberBlueToEyes, stereo::AmberBlue)->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, LightYellowLilacSplit, stereo::splitFromLightYellowLilacToEyes,
+                  stereo::LightYellowLilac)
+    ->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, GreenPurpleSplit, stereo::splitFromGreenPurpleToEyes, stereo::GreenPurple)
+    ->Apply(pathArgs);
+
+BENCHMARK_CAPTURE(BM_Glasses, RedGreenCombine, stereo::combineFromEyesToRedGreen, stereo::RedGreen)
+    ->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, RedBlueCombine, stereo::combineFromEyesToRedBlue, stereo::RedBlue)->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, RedCyanCombine, stereo::combineFromEyesToRedCyan, stereo::RedCyan)->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, YellowBlueCombine, stereo::combineFromEyesToYellowBlue, stereo::YellowBlue)
+    ->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, SepiaBlueCombine, stereo::combineFromEyesToSepiaBlue, stereo::SepiaBlue)
+    ->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, AmberBlueCombine, stereo::combineFromEyesToAmberBlue, stereo::AmberBlue)
+    ->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, LightYellowLilacCombine, stereo::combineFromEyesToLightYellowLilac,
+                  stereo::LightYellowLilac)
+    ->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, GreenPurpleCombine, stereo::combineFromEyesToGreenPurple, stereo::GreenPurple)
+    ->Apply(pathArgs);
+
+BENCHMARK_CAPTURE(BM_Glasses, ChromaDepthSplit, stereo::splitFromChromaDepthToEyes, stereo::Frames)
+    ->Apply(pathArgs);
+BENCHMARK_CAPTURE(BM_Glasses, ChromaDepthCombine, stereo::combineFromEyesToChromaDepth, stereo::ChromaDepth)
+    ->Apply(pathArgs);
 
 }  // namespace

@@ -78,4 +78,166 @@ inline void writeGrey(uint8_t* d, uint8_t grey, uint8_t alpha) {
   if constexpr (Path::kBytes == 4) d[3] = alpha;
 }
 
+// Pixels on vectors. SSE2 has no byte shuffle, so 3-byte pixels are spread
+// into 32-bit lanes with word shuffles and shifts, and the per-pixel
+// arithmetic runs on the lanes the same way for both pixel sizes.
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+
+// Pixels in a block: four vectors of four lanes.
+inline constexpr int64_t kBlockPixels = 16;
+
+// Sixteen consecutive pixels of a row, each in a 32-bit lane: bytes blue,
+// green, red, alpha from the low end (alpha 0 for 3-byte pixels). 4-byte
+// pixels stay in memory order, pixel 4g + k in lane k of lane[g]; 3-byte
+// pixels come out of their words transposed, pixel 4g + k in lane g of
+// lane[k]. Pixel-by-pixel arithmetic ignores the order; moves between
+// columns use it.
+struct PixelBlock {
+  U32x4 lane[4];
+};
+
+namespace detail {
+
+template <int a, int b, int c, int d>
+inline U32x4 shuffle(U32x4 x, U32x4 y) {
+  return __builtin_shuffle(x, y, U32x4{a, b, c, d});
+}
+
+inline U32x4 loadVector(const uint8_t* p) {
+  U32x4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void storeVector(uint8_t* p, U32x4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Lane k of v[g] to lane g of v[k]; its own inverse.
+inline void transpose(U32x4 (&v)[4]) {
+  const U32x4 t0 = shuffle<0, 4, 1, 5>(v[0], v[1]), t1 = shuffle<0, 4, 1, 5>(v[2], v[3]);
+  const U32x4 t2 = shuffle<2, 6, 3, 7>(v[0], v[1]), t3 = shuffle<2, 6, 3, 7>(v[2], v[3]);
+  v[0] = shuffle<0, 1, 4, 5>(t0, t1);
+  v[1] = shuffle<2, 3, 6, 7>(t0, t1);
+  v[2] = shuffle<0, 1, 4, 5>(t2, t3);
+  v[3] = shuffle<2, 3, 6, 7>(t2, t3);
+}
+
+}  // namespace detail
+
+// Reads 16 x Path::kBytes bytes.
+template <class Path>
+inline PixelBlock loadBlock(const uint8_t* p) {
+  using detail::shuffle;
+  PixelBlock block;
+  if constexpr (Path::kBytes == 4) {
+    for (int g = 0; g < 4; ++g) block.lane[g] = detail::loadVector(p + 16 * g);
+  } else {
+    // Words 3g, 3g + 1, 3g + 2 hold pixels 4g to 4g + 3; gather each of the
+    // three into a vector over g, one shuffle SSE2 has at a time.
+    const U32x4 v0 = detail::loadVector(p), v1 = detail::loadVector(p + 16), v2 = detail::loadVector(p + 32);
+    const U32x4 w0 = shuffle<0, 3, 4, 6>(v0, shuffle<2, 2, 5, 5>(v1, v2));
+    const U32x4 w1 = shuffle<0, 2, 4, 6>(shuffle<1, 1, 4, 4>(v0, v1), shuffle<3, 3, 6, 6>(v1, v2));
+    const U32x4 w2 = shuffle<0, 2, 4, 7>(shuffle<2, 2, 5, 5>(v0, v1), v2);
+    block.lane[0] = w0 & 0xFFFFFF;
+    block.lane[1] = (w0 >> 24) | ((w1 << 8) & 0xFFFF00);
+    block.lane[2] = (w1 >> 16) | ((w2 << 16) & 0xFF0000);
+    block.lane[3] = w2 >> 8;
+  }
+  return block;
+}
+
+// Writes 16 x Path::kBytes bytes; a 3-byte pixel drops its lane's top byte.
+template <class Path>
+inline void storeBlock(uint8_t* p, PixelBlock block) {
+  using detail::shuffle;
+  if constexpr (Path::kBytes == 4) {
+    for (int g = 0; g < 4; ++g) detail::storeVector(p + 16 * g, block.lane[g]);
+  } else {
+    const U32x4* l = block.lane;
+    const U32x4 w0 = (l[0] & 0xFFFFFF) | (l[1] << 24);
+    const U32x4 w1 = ((l[1] & 0xFFFFFF) >> 8) | (l[2] << 16);
+    const U32x4 w2 = ((l[2] & 0xFFFFFF) >> 16) | (l[3] << 8);
+    detail::storeVector(p, shuffle<0, 2, 4, 6>(shuffle<0, 0, 4, 4>(w0, w1), shuffle<0, 0, 5, 5>(w2, w0)));
+    detail::storeVector(p + 16, shuffle<0, 2, 4, 6>(shuffle<1, 1, 5, 5>(w1, w2), shuffle<2, 2, 6, 6>(w0, w1)));
+    detail::storeVector(p + 32, shuffle<0, 2, 4, 6>(shuffle<2, 2, 7, 7>(w2, w0), shuffle<3, 3, 7, 7>(w1, w2)));
+  }
+}
+
+// The high half of each 16-bit product: one SSE2 instruction, which the
+// vector extensions have no operator for. The compiler finds it in a plain
+// loop over arrays.
+inline U16x8 mulHigh(U16x8 a, U16x8 b) {
+  uint16_t x[8], y[8], r[8];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  for (int i = 0; i < 8; ++i) r[i] = static_cast<uint16_t>((uint32_t{x[i]} * y[i]) >> 16);
+  U16x8 v;
+  std::memcpy(&v, r, sizeof v);
+  return v;
+}
+
+// a x b in 16 bits for lanes whose product stays below 2^16 (or whose low
+// bits are all that is kept), without SSE2's missing 32-bit multiply.
+inline U32x4 mul16(U32x4 a, U32x4 b) {
+  return reinterpret_cast<U32x4>(reinterpret_cast<U16x8>(a) * reinterpret_cast<U16x8>(b));
+}
+inline U32x4 mul16(U32x4 a, uint16_t b) { return mul16(a, U32x4{} + b); }
+
+// pixelLuma of every lane: (b x 4 c) >> 16 is (b x c) >> 14 for b < 256, one
+// high-half product per byte, blue and red in the low and high 16 bits of a
+// lane, then green in the low 16 bits.
+inline U32x4 lumas(U32x4 pixels) {
+  constexpr U16x8 kBlueRed = {4 * 4899, 4 * 1869, 4 * 4899, 4 * 1869, 4 * 4899, 4 * 1869, 4 * 4899, 4 * 1869};
+  constexpr U16x8 kGreen = U16x8{} + 4 * 9617;
+  const U16x8 blueRed = reinterpret_cast<U16x8>(pixels & 0xFF00FF);
+  const U16x8 green = reinterpret_cast<U16x8>((pixels >> 8) & 0xFF);
+  const U32x4 terms = reinterpret_cast<U32x4>(mulHigh(blueRed, kBlueRed) + mulHigh(green, kGreen));
+  return (terms & 0xFFFF) + (terms >> 16);
+}
+
+// Sixteen bytes, one per pixel in memory order (a row of a grey map), as the
+// lanes of a block in the path's order, and back; only the low byte of each
+// lane goes back.
+template <class Path>
+inline PixelBlock spreadBytes(U32x4 bytes) {
+  PixelBlock block;
+  for (int k = 0; k < 4; ++k) block.lane[k] = (bytes >> (8 * k)) & 0xFF;
+  if constexpr (Path::kBytes == 4) detail::transpose(block.lane);
+  return block;
+}
+template <class Path>
+inline U32x4 gatherBytes(PixelBlock block) {
+  if constexpr (Path::kBytes == 4) detail::transpose(block.lane);
+  const U32x4* l = block.lane;
+  return (l[0] & 0xFF) | ((l[1] & 0xFF) << 8) | ((l[2] & 0xFF) << 16) | (l[3] << 24);
+}
+
+// A grey value of each lane (0 to 255) in blue, green and red: g x 257 is g
+// in the two low bytes.
+inline U32x4 greyPixels(U32x4 grey) { return mul16(grey, 257) | (grey << 16); }
+
+// A pixel copied by `Path`: path B writes alpha 255.
+template <class Path>
+inline U32x4 copied(U32x4 pixels) {
+  if constexpr (Path::kBytes == 4 && !Path::kCarriesAlpha) return pixels | 0xFF000000u;
+  else return pixels;
+}
+
+// The alpha byte of a pixel written by `Path` from a pixel whose alpha it
+// carries.
+template <class Path>
+inline U32x4 alphaOf(U32x4 pixels) {
+  if constexpr (Path::kCarriesAlpha) return pixels & 0xFF000000u;
+  else if constexpr (Path::kBytes == 4) return U32x4{} | 0xFF000000u;
+  else return U32x4{};
+}
+
+// The alpha byte of a pixel written by `Path` from the alpha it carries.
+template <class Path>
+inline U32x4 alphaBits(U32x4 alpha) {
+  if constexpr (Path::kCarriesAlpha) return alpha << 24;
+  else if constexpr (Path::kBytes == 4) return U32x4{} | 0xFF000000u;
+  else return U32x4{};
+}
+
 }  // namespace stereo

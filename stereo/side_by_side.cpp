@@ -9,26 +9,86 @@ namespace stereo {
 namespace {
 
 using detail::pixelAt;
+using detail::shuffle;
 
-// Eye column x takes half column x >> 1: pairs first, then the single last
-// column of an odd width.
+// The sixteen columns of a block, each twice: the first eight fill wide[0]
+// and the last eight wide[1].
 template <class Path>
-void doubleColumns(uint8_t* eye, const uint8_t* half, int32_t width) {
-  constexpr int64_t b = Path::kBytes;
-  const int64_t pairs = width >> 1;
-  for (int64_t j = 0; j < pairs; ++j) {
-    copyPixels<Path>(eye + 2 * j * b, half + j * b, 1);
-    copyPixels<Path>(eye + (2 * j + 1) * b, half + j * b, 1);
+void doubleBlock(const PixelBlock& in, PixelBlock (&wide)[2]) {
+  const U32x4* l = in.lane;
+  for (int half = 0; half < 2; ++half) {
+    PixelBlock& out = wide[half];
+    if constexpr (Path::kBytes == 4) {
+      // Pixels in memory order: quads 2 half and 2 half + 1 of the block.
+      const U32x4 a = l[2 * half], b = l[2 * half + 1];
+      out.lane[0] = shuffle<0, 0, 1, 1>(a, a);
+      out.lane[1] = shuffle<2, 2, 3, 3>(a, a);
+      out.lane[2] = shuffle<0, 0, 1, 1>(b, b);
+      out.lane[3] = shuffle<2, 2, 3, 3>(b, b);
+    } else {
+      // Pixel 4g + k in lane g of lane[k]: output pixels 4g and 4g + 1 are
+      // input pixel 2g (even lanes), 4g + 2 and 4g + 3 input pixel 2g + 1.
+      const U32x4 even = half == 0 ? shuffle<0, 4, 1, 5>(l[0], l[2]) : shuffle<2, 6, 3, 7>(l[0], l[2]);
+      const U32x4 odd = half == 0 ? shuffle<0, 4, 1, 5>(l[1], l[3]) : shuffle<2, 6, 3, 7>(l[1], l[3]);
+      out.lane[0] = out.lane[1] = even;
+      out.lane[2] = out.lane[3] = odd;
+    }
   }
-  if (width & 1) copyPixels<Path>(eye + (width - 1) * b, half + pairs * b, 1);
+}
+
+// Eye column x takes half column x >> 1: blocks of the half fill two eye
+// blocks each, the last columns go one by one.
+template <class Path>
+void doubleColumns(uint8_t* eye, const uint8_t* half, int64_t width) {
+  constexpr int64_t b = Path::kBytes;
+  int64_t x = 0;
+  for (; x + 2 * kBlockPixels <= width; x += 2 * kBlockPixels) {
+    PixelBlock wide[2];
+    doubleBlock<Path>(loadBlock<Path>(half + x / 2 * b), wide);
+    for (PixelBlock& w : wide) {
+      for (U32x4& v : w.lane) v = copied<Path>(v);
+    }
+    storeBlock<Path>(eye + x * b, wide[0]);
+    storeBlock<Path>(eye + (x + kBlockPixels) * b, wide[1]);
+  }
+  for (; x < width; ++x) copyPixels<Path>(eye + x * b, half + (x >> 1) * b, 1);
+}
+
+// Columns 2j + 1 of two blocks of an eye, the later of each pair.
+template <class Path>
+PixelBlock laterColumns(const PixelBlock& first, const PixelBlock& second) {
+  const U32x4 *a = first.lane, *b = second.lane;
+  PixelBlock out;
+  if constexpr (Path::kBytes == 4) {
+    out.lane[0] = shuffle<1, 3, 5, 7>(a[0], a[1]);
+    out.lane[1] = shuffle<1, 3, 5, 7>(a[2], a[3]);
+    out.lane[2] = shuffle<1, 3, 5, 7>(b[0], b[1]);
+    out.lane[3] = shuffle<1, 3, 5, 7>(b[2], b[3]);
+  } else {
+    // Output pixel 4g + k is input pixel 8g + 2k + 1: lane[1] and lane[3] of
+    // the blocks, lanes 0 and 2 for k = 0, 1, lanes 1 and 3 for k = 2, 3.
+    out.lane[0] = shuffle<0, 2, 4, 6>(a[1], b[1]);
+    out.lane[1] = shuffle<0, 2, 4, 6>(a[3], b[3]);
+    out.lane[2] = shuffle<1, 3, 5, 7>(a[1], b[1]);
+    out.lane[3] = shuffle<1, 3, 5, 7>(a[3], b[3]);
+  }
+  return out;
 }
 
 // Target column j takes eye column 2j + 1 for every pair of the eye's
 // columns: of the two that fold into it, the later one stays.
 template <class Path>
-void keepLaterColumns(uint8_t* target, const uint8_t* eye, int32_t width) {
+void keepLaterColumns(uint8_t* target, const uint8_t* eye, int64_t width) {
   constexpr int64_t b = Path::kBytes;
-  for (int64_t j = 0; j < (width >> 1); ++j) copyPixels<Path>(target + j * b, eye + (2 * j + 1) * b, 1);
+  const int64_t pairs = width >> 1;
+  int64_t j = 0;
+  for (; j + kBlockPixels <= pairs; j += kBlockPixels) {
+    const uint8_t* from = eye + 2 * j * b;
+    PixelBlock out = laterColumns<Path>(loadBlock<Path>(from), loadBlock<Path>(from + kBlockPixels * b));
+    for (U32x4& v : out.lane) v = copied<Path>(v);
+    storeBlock<Path>(target + j * b, out);
+  }
+  for (; j < pairs; ++j) copyPixels<Path>(target + j * b, eye + (2 * j + 1) * b, 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,32 +14,63 @@
 namespace stereo {
 namespace {
 
+// The ramp with each entry in one word, blue in the low byte, as a pixel
+// sits in a lane.
+const std::array<uint32_t, 256>& rampWords() {
+  static const std::array<uint32_t, 256> words = [] {
+    std::array<uint32_t, 256> w{};
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const RampEntry& e = chromaDepthRamp[i];
+      w[i] = e.blue | (uint32_t{e.green} << 8) | (uint32_t{e.red} << 16);
+    }
+    return w;
+  }();
+  return words;
+}
+
+// Both eyes' lumas pick ramp entries, and the pixel is their mean, weighted
+// by the alphas on path A.
+template <class Path>
+void chromaDepthBlock(const uint32_t* ramp, const PixelBlock* eyes, PixelBlock* out) {
+  // SSE2 has no gather: the lumas go through memory to plain loads of the ramp.
+  U32x4 entries[2][4];
+  for (int e = 0; e < 2; ++e) {
+    U32x4 l[4];
+    for (int k = 0; k < 4; ++k) l[k] = lumas(eyes[e].lane[k]);
+    uint32_t index[16], entry[16];
+    std::memcpy(index, l, sizeof index);
+    for (int i = 0; i < 16; ++i) entry[i] = ramp[index[i]];
+    std::memcpy(entries[e], entry, sizeof entry);
+  }
+  for (int k = 0; k < 4; ++k) {
+    const U32x4 c1 = entries[0][k], c2 = entries[1][k];
+    if constexpr (Path::kCarriesAlpha) {
+      const U32x4 a1 = eyes[0].lane[k] >> 24, a2 = eyes[1].lane[k] >> 24;
+      // Divided by 512, not 510: two opaque pixels give the mean or one
+      // below. Each product is below 2^16, their sum is not.
+      U32x4 colour{};
+      for (int shift = 0; shift < 24; shift += 8) {
+        const U32x4 sum = mul16((c1 >> shift) & 0xFF, a1) + mul16((c2 >> shift) & 0xFF, a2);
+        colour |= (sum >> 9) << shift;
+      }
+      out[0].lane[k] = colour | (((a1 + a2) >> 1) << 24);
+    } else {
+      // The mean of each byte, rounded down, with no carry between bytes.
+      out[0].lane[k] = ((c1 & c2) + (((c1 ^ c2) >> 1) & 0x7F7F7F7F)) | alphaBits<Path>(U32x4{});
+    }
+  }
+}
+
 template <class Path>
 void chromaDepthRows(const ConversionSetup& s) {
-  constexpr int kBytes = Path::kBytes;
+  const uint32_t* ramp = rampWords().data();
   const int64_t rowBytes = s.rowBytes();
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
-    const int32_t width = s.width;  // a local, so byte stores cannot alias it
-    const uint8_t* e1 = s.pEye1Src + y * rowBytes;
-    const uint8_t* e2 = s.pEye2Src + y * rowBytes;
-    uint8_t* d = s.pEye1Dst + y * rowBytes;
-    for (int32_t x = 0; x < width; ++x, e1 += kBytes, e2 += kBytes, d += kBytes) {
-      const RampEntry p1 = chromaDepthRamp[static_cast<std::size_t>(pixelLuma(e1))];
-      const RampEntry p2 = chromaDepthRamp[static_cast<std::size_t>(pixelLuma(e2))];
-      if constexpr (Path::kCarriesAlpha) {
-        const int a1 = e1[3], a2 = e2[3];
-        // Divided by 512, not 510: two opaque pixels give the mean or one below.
-        d[0] = static_cast<uint8_t>((p1.blue * a1 + p2.blue * a2) >> 9);
-        d[1] = static_cast<uint8_t>((p1.green * a1 + p2.green * a2) >> 9);
-        d[2] = static_cast<uint8_t>((p1.red * a1 + p2.red * a2) >> 9);
-        d[3] = static_cast<uint8_t>((a1 + a2) >> 1);
-      } else {
-        d[0] = static_cast<uint8_t>((p1.blue + p2.blue) >> 1);
-        d[1] = static_cast<uint8_t>((p1.green + p2.green) >> 1);
-        d[2] = static_cast<uint8_t>((p1.red + p2.red) >> 1);
-        if constexpr (kBytes == 4) d[3] = 255;
-      }
-    }
+    const int64_t at = y * rowBytes;
+    detail::forEachBlock<Path>({s.pEye1Src + at, s.pEye2Src + at}, {s.pEye1Dst + at}, s.width,
+                               [ramp](const PixelBlock* eyes, PixelBlock* out) {
+                                 chromaDepthBlock<Path>(ramp, eyes, out);
+                               });
   });
 }
 
@@ -49,45 +81,76 @@ struct SplitMaps {
   int32_t height;
 };
 
-// First pass: the depth map stays flat (zero); the grey map, which nothing
-// else defines, takes the luma of the frame the alpha comes from.
+// Each view shows its row of the grey map shifted by the depth: -8 (eye 1)
+// and -9 (eye 2) pixels at depth 0, none at 127, clamped to the row.
+inline int64_t viewOffset1(int depth) { return (245 * depth - 31115) >> 12; }
+inline int64_t viewOffset2(int depth) { return (265 * depth - 33655) >> 12; }
+
+// Pixel x of both views, the way every pixel can be done.
 template <class Path>
-void fillMaps(const SplitMaps& maps, const uint8_t* alphaSource) {
-  constexpr int kBytes = Path::kBytes;
-  platform::parallelFor(0, maps.height, int64_t{maps.width} * (kBytes + 2), [&](int64_t y) {
-    const int32_t width = maps.width;  // a local, so byte stores cannot alias it
-    const int64_t first = y * width;
-    std::memset(maps.depth + first, 0, static_cast<std::size_t>(width));
-    const uint8_t* src = alphaSource + first * kBytes;
-    uint8_t* grey = maps.grey + first;
-    for (int32_t x = 0; x < width; ++x, src += kBytes) grey[x] = static_cast<uint8_t>(pixelLuma(src));
-  });
+void viewPixel(const uint8_t* depth, const uint8_t* grey, const uint8_t* alpha, uint8_t* view1, uint8_t* view2,
+               int64_t x, int64_t width) {
+  constexpr int64_t b = Path::kBytes;
+  const int d = depth[x];
+  const int64_t x1 = std::clamp<int64_t>(x + viewOffset1(d), 0, width - 1);
+  const int64_t x2 = std::clamp<int64_t>(x + viewOffset2(d), 0, width - 1);
+  const uint8_t a = Path::kCarriesAlpha ? alpha[x * b + 3] : 255;
+  // Eye 1 first: a destination with one buffer ends holding eye 2.
+  writeGrey<Path>(view1 + x * b, grey[x1], a);
+  writeGrey<Path>(view2 + x * b, grey[x2], a);
 }
 
-// Second pass: each view shows its row of the grey map shifted by the depth,
-// -8 (eye 1) and -9 (eye 2) pixels at depth 0, none at 127. Every pixel reads
-// only the maps and its own alpha, so rows run in parallel.
+// One row of the maps, then of both views: a view reads only its own row of
+// the maps. The depth map stays flat (zero); the grey map, which nothing else
+// defines, takes the luma of the frame the alpha comes from.
 template <class Path>
-void writeViews(const SplitMaps& maps, const uint8_t* alphaSource, uint8_t* view1, uint8_t* view2) {
-  constexpr int kBytes = Path::kBytes;
-  platform::parallelFor(0, maps.height, int64_t{maps.width} * (3 * kBytes + 2), [&](int64_t y) {
-    const int64_t width = maps.width;  // a local, so byte stores cannot alias it
-    const int64_t first = y * width;
-    const uint8_t* depth = maps.depth + first;
-    const uint8_t* grey = maps.grey + first;
-    const uint8_t* alpha = alphaSource + first * kBytes;
-    uint8_t* v1 = view1 + first * kBytes;
-    uint8_t* v2 = view2 + first * kBytes;
-    for (int64_t x = 0; x < width; ++x, alpha += kBytes, v1 += kBytes, v2 += kBytes) {
-      const int d = depth[x];
-      const int64_t x1 = std::clamp<int64_t>(x + ((245 * d - 31115) >> 12), 0, width - 1);
-      const int64_t x2 = std::clamp<int64_t>(x + ((265 * d - 33655) >> 12), 0, width - 1);
-      const uint8_t a = Path::kCarriesAlpha ? alpha[3] : 255;
-      // Eye 1 first: a destination with one buffer ends holding eye 2.
-      writeGrey<Path>(v1, grey[x1], a);
-      writeGrey<Path>(v2, grey[x2], a);
+void splitRow(const SplitMaps& maps, int64_t y, const uint8_t* alphaSource, uint8_t* view1, uint8_t* view2) {
+  constexpr int64_t b = Path::kBytes;
+  const int64_t width = maps.width;
+  uint8_t* depth = maps.depth + y * width;
+  uint8_t* grey = maps.grey + y * width;
+  const uint8_t* alpha = alphaSource + y * width * b;
+  uint8_t* v1 = view1 + y * width * b;
+  uint8_t* v2 = view2 + y * width * b;
+
+  std::memset(depth, 0, static_cast<std::size_t>(width));
+  int64_t x = 0;
+  for (; x + kBlockPixels <= width; x += kBlockPixels) {
+    PixelBlock l = loadBlock<Path>(alpha + x * b);
+    for (U32x4& v : l.lane) v = lumas(v);
+    const U32x4 bytes = gatherBytes<Path>(l);
+    std::memcpy(grey + x, &bytes, sizeof bytes);
+  }
+  for (; x < width; ++x) grey[x] = static_cast<uint8_t>(pixelLuma(alpha + x * b));
+
+  // A block whose sixteen depths are equal and whose shifted columns all lie
+  // in the row reads sixteen consecutive greys per view; the others, the
+  // first and last few columns among them, go pixel by pixel.
+  x = 0;
+  for (; x + kBlockPixels <= width; x += kBlockPixels) {
+    uint64_t d[2];
+    std::memcpy(d, depth + x, sizeof d);
+    const uint64_t same = 0x0101010101010101u * (d[0] & 0xFF);
+    const int64_t o1 = viewOffset1(static_cast<int>(d[0] & 0xFF)), o2 = viewOffset2(static_cast<int>(d[0] & 0xFF));
+    const bool inRow = x + std::min(o1, o2) >= 0 && x + kBlockPixels - 1 + std::max(o1, o2) <= width - 1;
+    if (d[0] != same || d[1] != same || !inRow) {
+      for (int64_t i = x; i < x + kBlockPixels; ++i) viewPixel<Path>(depth, grey, alpha, v1, v2, i, width);
+      continue;
     }
-  });
+    U32x4 g1, g2;
+    std::memcpy(&g1, grey + x + o1, sizeof g1);
+    std::memcpy(&g2, grey + x + o2, sizeof g2);
+    const PixelBlock source = loadBlock<Path>(alpha + x * b);
+    PixelBlock out1 = spreadBytes<Path>(g1), out2 = spreadBytes<Path>(g2);
+    for (int k = 0; k < 4; ++k) {
+      const U32x4 a = alphaOf<Path>(source.lane[k]);
+      out1.lane[k] = greyPixels(out1.lane[k]) | a;
+      out2.lane[k] = greyPixels(out2.lane[k]) | a;
+    }
+    storeBlock<Path>(v1 + x * b, out1);
+    storeBlock<Path>(v2 + x * b, out2);
+  }
+  for (; x < width; ++x) viewPixel<Path>(depth, grey, alpha, v1, v2, x, width);
 }
 
 }  // namespace
@@ -114,8 +177,9 @@ int splitFromChromaDepthToEyes(const MultiFrame* source, const MultiFrame* desti
   uint8_t* view1 = swapDestinationEyes ? s.pEye2Dst : s.pEye1Dst;
   uint8_t* view2 = swapDestinationEyes ? s.pEye1Dst : s.pEye2Dst;
   withPath(s.path, [&](auto path) {
-    fillMaps<decltype(path)>(maps, alphaSource);
-    writeViews<decltype(path)>(maps, alphaSource, view1, view2);
+    platform::parallelFor(0, s.height, int64_t{s.width} * (4 * decltype(path)::kBytes + 2), [&](int64_t y) {
+      splitRow<decltype(path)>(maps, y, alphaSource, view1, view2);
+    });
   });
   return 0;
 }

@@ -8,44 +8,54 @@
 namespace stereo {
 namespace {
 
-// A colour formula's bytes, each already in 0 to 255.
+// A colour formula's bytes on every lane, each already in 0 to 255.
 struct Bgr {
-  int blue, green, red;
+  U32x4 blue, green, red;
 };
-
-// Keeps the low eight bits, the non-negative remainder also of a negative value.
-constexpr int lowByte(int value) { return static_cast<uint8_t>(value); }
 
 // Colour formulas from the two lumas (0 to 254) and a factor: the mean alpha
 // t on path A, 1 on paths B and C. Only amber-blue's products take it.
+// Products run in 16 bits (mul16): every one stays below 2^16, or only its
+// low eight bits are kept.
 struct RedCyanColours {
-  static Bgr of(int l1, int l2, int) { return {l2, l2, l1}; }
+  static Bgr of(U32x4 l1, U32x4 l2, U32x4) { return {l2, l2, l1}; }
 };
 // Also light-yellow-lilac.
 struct YellowBlueColours {
-  static Bgr of(int l1, int l2, int) { return {l2, l1, l1}; }
+  static Bgr of(U32x4 l1, U32x4 l2, U32x4) { return {l2, l1, l1}; }
 };
 // The first eye enters with weight 1, so the bytes stay at or below 19, 53, 78.
 struct SepiaBlueColours {
-  static Bgr of(int l1, int l2, int) { return {(l1 + 20 * l2) / 275, (l1 + 66 * l2) / 321, (l1 + 112 * l2) / 367}; }
-};
-// Unshifted, unclamped products: only their low eight bits are kept.
-struct AmberBlueColours {
-  static Bgr of(int l1, int l2, int factor) {
-    return {lowByte(l2 * factor), lowByte(69 * l1 * factor), lowByte(-120 * l1 * factor)};
+  static Bgr of(U32x4 l1, U32x4 l2, U32x4) {
+    return {quotient<275>(l1 + mul16(l2, 20)), quotient<321>(l1 + mul16(l2, 66)), quotient<367>(l1 + mul16(l2, 112))};
+  }
+  // Numerators stay below 2^15, so the division runs in 16 bits.
+  template <uint16_t kDivisor>
+  static U32x4 quotient(U32x4 n) {
+    return reinterpret_cast<U32x4>(reinterpret_cast<U16x8>(n) / kDivisor);
   }
 };
-// Weight pairs sum to less than 512, so no byte exceeds 167, 120, 140.
+// Unshifted, unclamped products: only their low eight bits are kept, and
+// -120 is 136 in eight bits.
+struct AmberBlueColours {
+  static Bgr of(U32x4 l1, U32x4 l2, U32x4 factor) {
+    const U32x4 l1f = mul16(l1, factor);
+    return {mul16(l2, factor) & 0xFF, mul16(l1f, 69) & 0xFF, mul16(l1f, 136) & 0xFF};
+  }
+};
+// Weight pairs sum to less than 512, so no byte exceeds 167, 120, 140; each
+// product fits in 16 bits and their sum in the 32-bit lane.
 struct GreenPurpleColours {
-  static Bgr of(int l1, int l2, int) {
-    return {(148 * l1 + 190 * l2) >> 9, (175 * l1 + 67 * l2) >> 9, (38 * l1 + 245 * l2) >> 9};
+  static Bgr of(U32x4 l1, U32x4 l2, U32x4) {
+    return {(mul16(l1, 148) + mul16(l2, 190)) >> 9, (mul16(l1, 175) + mul16(l2, 67)) >> 9,
+            (mul16(l1, 38) + mul16(l2, 245)) >> 9};
   }
 };
 struct RedGreenColours {
-  static Bgr of(int l1, int l2, int) { return {0, l2, l1}; }
+  static Bgr of(U32x4 l1, U32x4 l2, U32x4) { return {U32x4{}, l2, l1}; }
 };
 struct RedBlueColours {
-  static Bgr of(int l1, int l2, int) { return {l2, 0, l1}; }
+  static Bgr of(U32x4 l1, U32x4 l2, U32x4) { return {l2, U32x4{}, l1}; }
 };
 
 // Variant 2 of these two families shows red-cyan colours; their callbacks
@@ -54,26 +64,22 @@ constexpr int32_t kRedGreenAsRedCyanCode = 1047;
 constexpr int32_t kRedBlueAsRedCyanCode = 1014;
 
 template <class Path, class Colours>
+void combineBlock(const PixelBlock* eyes, PixelBlock* out) {
+  for (int k = 0; k < 4; ++k) {
+    const U32x4 p1 = eyes[0].lane[k], p2 = eyes[1].lane[k];
+    const U32x4 t = ((p1 >> 24) + (p2 >> 24)) >> 1;
+    const Bgr c = Colours::of(lumas(p1), lumas(p2), Path::kCarriesAlpha ? t : U32x4{} + 1);
+    out[0].lane[k] = c.blue | (c.green << 8) | (c.red << 16) | alphaBits<Path>(t);
+  }
+}
+
+template <class Path, class Colours>
 void combineRows(const ConversionSetup& s) {
-  constexpr int kBytes = Path::kBytes;
   const int64_t rowBytes = s.rowBytes();
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
-    // The bound in a local: byte stores may alias the closure, and a bound
-    // re-read each pixel keeps the row from being vectorised.
-    const int32_t width = s.width;
-    const uint8_t* e1 = s.pEye1Src + y * rowBytes;
-    const uint8_t* e2 = s.pEye2Src + y * rowBytes;
-    uint8_t* d = s.pEye1Dst + y * rowBytes;
-    for (int32_t x = 0; x < width; ++x, e1 += kBytes, e2 += kBytes, d += kBytes) {
-      const int l1 = pixelLuma(e1);
-      const int l2 = pixelLuma(e2);
-      const int t = Path::kCarriesAlpha ? (e1[3] + e2[3]) >> 1 : 255;
-      const Bgr c = Colours::of(l1, l2, Path::kCarriesAlpha ? t : 1);
-      d[0] = static_cast<uint8_t>(c.blue);
-      d[1] = static_cast<uint8_t>(c.green);
-      d[2] = static_cast<uint8_t>(c.red);
-      if constexpr (kBytes == 4) d[3] = static_cast<uint8_t>(t);
-    }
+    const int64_t at = y * rowBytes;
+    detail::forEachBlock<Path>({s.pEye1Src + at, s.pEye2Src + at}, {s.pEye1Dst + at}, s.width,
+                               [](const PixelBlock* in, PixelBlock* out) { combineBlock<Path, Colours>(in, out); });
   });
 }
 

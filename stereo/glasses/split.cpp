@@ -9,43 +9,46 @@
 namespace stereo {
 namespace {
 
-// Where each family's two grey images come from; s is the anaglyph pixel.
+// Where each family's two grey images come from, on every lane of a vector
+// of anaglyph pixels.
 struct RedGreenGreys {
-  static uint8_t first(const uint8_t* s) { return s[2]; }
-  static uint8_t second(const uint8_t* s) { return s[1]; }
+  static U32x4 first(U32x4 s) { return (s >> 16) & 0xFF; }
+  static U32x4 second(U32x4 s) { return (s >> 8) & 0xFF; }
 };
 struct RedBlueGreys {
-  static uint8_t first(const uint8_t* s) { return s[2]; }
-  static uint8_t second(const uint8_t* s) { return s[0]; }
+  static U32x4 first(U32x4 s) { return (s >> 16) & 0xFF; }
+  static U32x4 second(U32x4 s) { return s & 0xFF; }
 };
 struct RedCyanGreys {
-  static uint8_t first(const uint8_t* s) { return s[2]; }
-  // Summed in int, so 255 + 255 does not wrap.
-  static uint8_t second(const uint8_t* s) { return static_cast<uint8_t>((s[0] + s[1]) >> 1); }
+  static U32x4 first(U32x4 s) { return (s >> 16) & 0xFF; }
+  // Summed in the 32-bit lane, so 255 + 255 does not wrap.
+  static U32x4 second(U32x4 s) { return ((s & 0xFF) + ((s >> 8) & 0xFF)) >> 1; }
 };
 struct YellowBlueGreys {
-  static uint8_t first(const uint8_t* s) { return s[0]; }
-  static uint8_t second(const uint8_t* s) { return s[1]; }
+  static U32x4 first(U32x4 s) { return s & 0xFF; }
+  static U32x4 second(U32x4 s) { return (s >> 8) & 0xFF; }
 };
 
 template <class Path, class Greys>
+void splitBlock(const PixelBlock* source, PixelBlock* eyes) {
+  for (int k = 0; k < 4; ++k) {
+    const U32x4 p = source[0].lane[k];
+    const U32x4 alpha = alphaOf<Path>(p);
+    eyes[0].lane[k] = greyPixels(Greys::first(p)) | alpha;
+    eyes[1].lane[k] = greyPixels(Greys::second(p)) | alpha;
+  }
+}
+
+template <class Path, class Greys>
 void splitRows(const ConversionSetup& s) {
-  constexpr int kBytes = Path::kBytes;
   const int64_t rowBytes = s.rowBytes();
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
-    const int32_t width = s.width;  // a local, so byte stores cannot alias it
-    const uint8_t* src = s.pEye1Src + y * rowBytes;
-    uint8_t* eye1 = s.pEye1Dst + y * rowBytes;
-    uint8_t* eye2 = s.pEye2Dst + y * rowBytes;
-    for (int32_t x = 0; x < width; ++x, src += kBytes, eye1 += kBytes, eye2 += kBytes) {
-      // Everything is read before the first write: a destination eye may be
-      // the source, and a one-buffer destination gets both eyes, the second last.
-      const uint8_t g1 = Greys::first(src);
-      const uint8_t g2 = Greys::second(src);
-      const uint8_t alpha = Path::kCarriesAlpha ? src[3] : 255;
-      writeGrey<Path>(eye1, g1, alpha);
-      writeGrey<Path>(eye2, g2, alpha);
-    }
+    const int64_t at = y * rowBytes;
+    // Blocks are read whole before their eyes are stored, eye 2 last: a
+    // destination eye may be the source, and a one-buffer destination ends
+    // with the second grey.
+    detail::forEachBlock<Path>({s.pEye1Src + at}, {s.pEye1Dst + at, s.pEye2Dst + at}, s.width,
+                               [](const PixelBlock* in, PixelBlock* out) { splitBlock<Path, Greys>(in, out); });
   });
 }
 

@@ -129,35 +129,41 @@ TEST(ChromaDepthCombine, WorkedPixels) {
   }
 }
 
-// A 15 x 17 frame holds every luma once: eye 1 luma i at pixel i, eye 2
-// luma 254 - i, so each pixel averages two different entries.
+// A frame of 255 pixels holds every luma once: eye 1 luma i at pixel i, eye 2
+// luma 254 - i, so each pixel averages two different entries. Rows shorter
+// and longer than the routine's runs of 16 pixels.
 TEST(ChromaDepthCombine, EveryLumaPicksItsEntry) {
   const auto& byLuma = glassestest::pixelsByLuma();
-  constexpr int W = 15, H = 17;
+  struct Size {
+    int w, h;
+  };
   for (const auto& path : kPaths) {
-    SCOPED_TRACE(path.name);
-    TwoEyeFrame source(W, H, path.bytesPerPixel), destination(W, H, path.bytesPerPixel, 0x5A);
-    for (int i = 0; i < W * H; ++i) {
-      glassestest::put(source.eye1, i % W, i / W, withAlpha(byLuma[size_t(i)], uint8_t(i * 7)));
-      glassestest::put(source.eye2, i % W, i / W, withAlpha(byLuma[size_t(254 - i)], uint8_t(255 - i)));
-    }
-    const stereo::MultiFrame src = source.record(), dst = destination.record(stereo::ChromaDepth);
-    ASSERT_EQ(stereo::combineFromEyesToChromaDepth(&src, &dst, false, false, path.alphaFlag, path.bytesPerPixel), 0);
-    for (int i = 0; i < W * H; ++i) {
-      SCOPED_TRACE(i);
-      const Bgr p1 = rampEntry(i), p2 = rampEntry(254 - i);
-      const int a1 = (i * 7) & 255, a2 = 255 - i;
-      std::vector<uint8_t> want;
-      if (path.bytesPerPixel == 4 && path.alphaFlag) {
-        want = {uint8_t((p1.b * a1 + p2.b * a2) >> 9), uint8_t((p1.g * a1 + p2.g * a2) >> 9),
-                uint8_t((p1.r * a1 + p2.r * a2) >> 9), uint8_t((a1 + a2) >> 1)};
-      } else {
-        want = {uint8_t((p1.b + p2.b) >> 1), uint8_t((p1.g + p2.g) >> 1), uint8_t((p1.r + p2.r) >> 1)};
-        if (path.bytesPerPixel == 4) want.push_back(255);
+    for (const auto [W, H] : {Size{15, 17}, Size{17, 15}, Size{51, 5}, Size{255, 1}}) {
+      SCOPED_TRACE(testing::Message() << path.name << " " << W << "x" << H);
+      TwoEyeFrame source(W, H, path.bytesPerPixel), destination(W, H, path.bytesPerPixel, 0x5A);
+      for (int i = 0; i < W * H; ++i) {
+        glassestest::put(source.eye1, i % W, i / W, withAlpha(byLuma[size_t(i)], uint8_t(i * 7)));
+        glassestest::put(source.eye2, i % W, i / W, withAlpha(byLuma[size_t(254 - i)], uint8_t(255 - i)));
       }
-      EXPECT_EQ(glassestest::pixelBytes(destination.eye1, i % W, i / W), want);
+      const stereo::MultiFrame src = source.record(), dst = destination.record(stereo::ChromaDepth);
+      ASSERT_EQ(stereo::combineFromEyesToChromaDepth(&src, &dst, false, false, path.alphaFlag, path.bytesPerPixel),
+                0);
+      for (int i = 0; i < W * H; ++i) {
+        SCOPED_TRACE(i);
+        const Bgr p1 = rampEntry(i), p2 = rampEntry(254 - i);
+        const int a1 = (i * 7) & 255, a2 = 255 - i;
+        std::vector<uint8_t> want;
+        if (path.bytesPerPixel == 4 && path.alphaFlag) {
+          want = {uint8_t((p1.b * a1 + p2.b * a2) >> 9), uint8_t((p1.g * a1 + p2.g * a2) >> 9),
+                  uint8_t((p1.r * a1 + p2.r * a2) >> 9), uint8_t((a1 + a2) >> 1)};
+        } else {
+          want = {uint8_t((p1.b + p2.b) >> 1), uint8_t((p1.g + p2.g) >> 1), uint8_t((p1.r + p2.r) >> 1)};
+          if (path.bytesPerPixel == 4) want.push_back(255);
+        }
+        EXPECT_EQ(glassestest::pixelBytes(destination.eye1, i % W, i / W), want);
+      }
+      EXPECT_TRUE(destination.guardsIntact());
     }
-    EXPECT_TRUE(destination.guardsIntact());
   }
 }
 
@@ -211,7 +217,8 @@ TEST(ChromaDepthSplit, ViewsOnEveryPathAndSwap) {
   struct Size {
     int w, h;
   };
-  for (const Size size : {Size{37, 5}, Size{1, 4}, Size{9, 1}}) {
+  for (const Size size : {Size{37, 5}, Size{1, 4}, Size{9, 1}, Size{16, 2}, Size{17, 2}, Size{33, 3}, Size{64, 2},
+                          Size{4097, 2}}) {
     for (const auto& path : kPaths) {
       for (int swaps = 0; swaps < 4; ++swaps) {
         SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " path " << path.name << " swaps " << swaps);

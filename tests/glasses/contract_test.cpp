@@ -89,7 +89,7 @@ TEST(GlassesContract, SameBytesForOneThreeAndEightThreads) {
     int w, h;
   };
   for (const RoutineCase& r : kRoutines) {
-    for (const Size size : {Size{1, 1}, Size{15, 7}, Size{4097, 3}, Size{2, 41}}) {
+    for (const Size size : {Size{1, 1}, Size{15, 7}, Size{16, 3}, Size{33, 5}, Size{4097, 3}, Size{2, 41}}) {
       for (const auto& path : kPaths) {
         SCOPED_TRACE(testing::Message() << r.name << " " << size.w << "x" << size.h << " path " << path.name);
         const Outcome one = runOnFrame(r, size.w, size.h, path, 1);
@@ -115,28 +115,33 @@ TEST(GlassesContract, SameBytesForOneThreeAndEightThreads) {
 
 // Each pixel of a split or combine depends only on the source pixels at its
 // own position: a whole frame equals its pixels run one by one. This pins row
-// strides, the 3-byte step and the last row and column.
+// strides, the 3-byte step and the last row and column, in rows shorter and
+// longer than the runs of 16 pixels the routines work in.
 TEST(GlassesContract, EveryPixelEqualsItsOnePixelRun) {
-  constexpr int W = 15, H = 7;
+  struct Size {
+    int w, h;
+  };
   for (const RoutineCase& r : kRoutines) {
     if (r.kind != Kind::Split && r.kind != Kind::Combine) continue;
     for (const auto& path : kPaths) {
-      SCOPED_TRACE(testing::Message() << r.name << " path " << path.name);
-      const int n = path.bytesPerPixel;
-      TwoEyeFrame source(W, H, n), destination(W, H, n);
-      glassestest::fillBoth(source);
-      const stereo::MultiFrame src = source.record(), dst = destination.record(r.destinationCode);
-      ASSERT_EQ(r.routine(&src, &dst, false, false, path.alphaFlag, n), 0);
-      for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-          const uint8_t* a = source.eye1.pixel(x, y);
-          const uint8_t* b = source.eye2.pixel(x, y);
-          const auto one = glassestest::runOnePixel(r.routine, {a[0], a[1], a[2], n == 4 ? a[3] : uint8_t(0)},
-                                                    {b[0], b[1], b[2], n == 4 ? b[3] : uint8_t(0)}, n,
-                                                    path.alphaFlag, false, false, r.destinationCode);
-          ASSERT_EQ(glassestest::pixelBytes(destination.eye1, x, y), one.eye1) << x << "," << y;
-          if (r.kind == Kind::Split) {
-            ASSERT_EQ(glassestest::pixelBytes(destination.eye2, x, y), one.eye2) << x << "," << y;
+      for (const auto [W, H] : {Size{15, 7}, Size{2, 3}, Size{16, 2}, Size{17, 3}, Size{31, 2}, Size{33, 3}}) {
+        SCOPED_TRACE(testing::Message() << r.name << " path " << path.name << " " << W << "x" << H);
+        const int n = path.bytesPerPixel;
+        TwoEyeFrame source(W, H, n), destination(W, H, n);
+        glassestest::fillBoth(source);
+        const stereo::MultiFrame src = source.record(), dst = destination.record(r.destinationCode);
+        ASSERT_EQ(r.routine(&src, &dst, false, false, path.alphaFlag, n), 0);
+        for (int y = 0; y < H; ++y) {
+          for (int x = 0; x < W; ++x) {
+            const uint8_t* a = source.eye1.pixel(x, y);
+            const uint8_t* b = source.eye2.pixel(x, y);
+            const auto one = glassestest::runOnePixel(r.routine, {a[0], a[1], a[2], n == 4 ? a[3] : uint8_t(0)},
+                                                      {b[0], b[1], b[2], n == 4 ? b[3] : uint8_t(0)}, n,
+                                                      path.alphaFlag, false, false, r.destinationCode);
+            ASSERT_EQ(glassestest::pixelBytes(destination.eye1, x, y), one.eye1) << x << "," << y;
+            if (r.kind == Kind::Split) {
+              ASSERT_EQ(glassestest::pixelBytes(destination.eye2, x, y), one.eye2) << x << "," << y;
+            }
           }
         }
       }

@@ -58,7 +58,7 @@ TEST(StereoCheckerboard, InteriorPixelsShowTheRampOfTheEyeTheirParityPicks) {
   };
   const Case cases[] = {
       {9, 7, {10, 3, 5, 7}, {240, -2, -4, -5}},
-      {200, 5, {5, 1, 3, 7}, {250, -1, -3, -5}},  // rows wider than any span the routine works in
+      {200, 5, {5, 1, 3, 7}, {250, -1, -3, -5}},  // rows of several chunks and a pixel-by-pixel end
   };
   for (const Case& c : cases) {
     for (const PathCase& path : kPaths) {
@@ -125,11 +125,16 @@ TEST(StereoCheckerboard, SinglePixelReachesExactlyTheCrossOfItsOwnEye) {
       {7, 6, 2, 3, 2, {{3, 2, 127}}},
       {7, 6, 1, 0, 3, {{1, 3, 31}}},  // a border pixel is read, never written
       {7, 6, 1, 4, 5, {{4, 4, 31}}},
-      // Around the seams between the spans a long row is worked in.
-      {300, 5, 1, 129, 2, {{128, 2, 31}, {130, 2, 31}, {129, 1, 31}, {129, 3, 31}}},
-      {300, 5, 2, 128, 2, {{127, 2, 31}, {129, 2, 31}, {128, 1, 31}, {128, 3, 31}}},
-      {300, 5, 1, 128, 2, {{128, 2, 127}}},
-      {300, 5, 2, 129, 2, {{129, 2, 127}}},
+      // A row is worked in 48-byte chunks from pixel 1: pixel 49 starts one at
+      // either pixel size, and from pixel 289 a 300-pixel row goes pixel by pixel.
+      {300, 5, 1, 49, 2, {{48, 2, 31}, {50, 2, 31}, {49, 1, 31}, {49, 3, 31}}},
+      {300, 5, 2, 48, 2, {{47, 2, 31}, {49, 2, 31}, {48, 1, 31}, {48, 3, 31}}},
+      {300, 5, 1, 48, 2, {{48, 2, 127}}},
+      {300, 5, 2, 49, 2, {{49, 2, 127}}},
+      {300, 5, 1, 289, 2, {{288, 2, 31}, {290, 2, 31}, {289, 1, 31}, {289, 3, 31}}},
+      {300, 5, 2, 289, 2, {{289, 2, 127}}},
+      {300, 5, 1, 298, 2, {{298, 2, 127}}},
+      {300, 5, 2, 298, 2, {{297, 2, 31}, {298, 1, 31}, {298, 3, 31}}},
   };
   for (const Impulse& c : cases) {
     for (const PathCase& path : kPaths) {

@@ -163,12 +163,15 @@ TEST(StereoRoutines, OneDestinationBufferTakesWhatIsWrittenLast) {
 
 // Random frames of awkward sizes against the pass-by-pass reference, on 1, 3
 // and 8 threads: the same bytes every time, the sources unchanged and every
-// guard byte intact.
+// guard byte intact. The widths put rows on both sides of the routines' runs
+// of 16 and 32 pixels and of 48 bytes.
 TEST(StereoRoutines, MatchTheReferenceOnAnyNumberOfThreads) {
   struct Size {
     int w, h;
   };
-  const Size sizes[] = {{1, 1}, {2, 2}, {3, 2}, {3, 3}, {6, 6}, {15, 7}, {5, 17}, {4097, 3}, {131, 9}, {64, 61}};
+  const Size sizes[] = {{1, 1},  {2, 2},  {3, 2},  {3, 3},  {6, 6},  {15, 7}, {5, 17},  {16, 3},   {17, 3},
+                        {31, 3}, {32, 4}, {33, 3}, {47, 3}, {49, 3}, {65, 3}, {97, 4},  {99, 3},   {4097, 3},
+                        {131, 9}, {64, 61}};
   for (const Routine& r : kRoutines) {
     for (const PathCase& path : kPaths) {
       for (const Size size : sizes) {
