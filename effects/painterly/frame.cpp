@@ -36,14 +36,12 @@ FrameQuantities frameQuantities(int32_t width, int32_t height, ParameterValues v
   return q;
 }
 
-namespace {
-
-PaintSettings paintSettings(const PainterlyState& state, const FrameQuantities& q) {
+PaintSettings paintSettings(int32_t width, int32_t height, const FrameQuantities& q) {
   PaintSettings s{};
-  s.width = state.width;
-  s.height = state.height;
+  s.width = width;
+  s.height = height;
   s.cloudHalf = q.extent.cloudHalf;
-  s.cloudEdge = 1.2f * static_cast<float>(std::max(state.width, state.height));
+  s.cloudEdge = 1.2f * static_cast<float>(std::max(width, height));
   s.dotSize = q.dotSize;
   s.eyeCentre[0] = q.eyeCentre[0];
   s.eyeCentre[1] = q.eyeCentre[1];
@@ -56,22 +54,36 @@ PaintSettings paintSettings(const PainterlyState& state, const FrameQuantities& 
   return s;
 }
 
+namespace {
+
+// Rows painted together: a texel row serves the rows of a band that use it.
+inline constexpr int64_t kPaintBand = 16;
+
 // Both canvases from the input eyes, the density maps cleared, then every
-// dot over the rows: a row's pixels see the dots in particle order.
+// dot over the band's rows: a pixel sees the dots in particle order.
 void paintCanvases(PainterlyState& state, ParameterValues values, const EyeBuffers& eyes) {
   const CanvasCopy copy = canvasCopy(values[param::kInAmount], values[param::kInMul], values[param::kAlphaMode]);
-  const int64_t w = state.width;
+  const int64_t w = state.width, h = state.height;
   const int32_t bpp = state.bytesPerPixel;
-  uint8_t* canvases[2] = {state.canvasEye1.get(), state.canvasEye2.get()};
-  uint8_t* densities[2] = {state.densityMapEye1.get(), state.densityMapEye2.get()};
-  platform::parallelFor(0, state.height, w * (2 * bpp + 10) + 64 * state.dotCount, [&](int64_t y) {
-    uint8_t* canvasRow[2] = {canvases[0] + y * w * 4, canvases[1] + y * w * 4};
-    uint8_t* densityRow[2] = {densities[0] + y * w, densities[1] + y * w};
+  uint8_t* const canvases[2] = {state.canvasEye1.get(), state.canvasEye2.get()};
+  uint8_t* const densities[2] = {state.densityMapEye1.get(), state.densityMapEye2.get()};
+  const int64_t bands = (h + kPaintBand - 1) / kPaintBand;
+  const int64_t bandBytes = kPaintBand * (w * (2 * bpp + 10) + 64 * state.dotCount);
+  platform::parallelFor(0, bands, bandBytes, [&](int64_t band) {
+    const int64_t y0 = band * kPaintBand, y1 = std::min(h, y0 + kPaintBand);
+    const std::size_t canvasBytes = static_cast<std::size_t>((y1 - y0) * w * 4);
     for (int e = 0; e < 2; ++e) {
-      copyCanvasRow(copy, bpp, eyes.input[e] + y * w * bpp, canvasRow[e], w);
-      std::memset(densityRow[e], 0, static_cast<std::size_t>(w));
+      uint8_t* canvas = canvases[e] + y0 * w * 4;
+      // Eyes that share their input (a Frames input, as it mostly is) share
+      // their canvas's starting picture.
+      if (e == 1 && eyes.input[1] == eyes.input[0]) {
+        std::memcpy(canvas, canvases[0] + y0 * w * 4, canvasBytes);
+      } else {
+        for (int64_t y = y0; y < y1; ++y) copyCanvasRow(copy, bpp, eyes.input[e] + y * w * bpp, canvas + (y - y0) * w * 4, w);
+      }
+      std::memset(densities[e] + y0 * w, 0, static_cast<std::size_t>((y1 - y0) * w));
     }
-    paintRow(state.dots.data(), state.dotCount, *state.brushTable, y, w, canvasRow, densityRow);
+    paintRows(state.dots.data(), state.dotCount, *state.brushTable, y0, y1, w, canvases, densities);
   });
 }
 
@@ -135,7 +147,7 @@ void runEffect(PainterlyState& state, ParameterValues values, const EyeBuffers& 
   }
 
   // 24-bit frames are painted too: their canvases have 4-byte pixels as well.
-  state.dotCount = projectDots(paintSettings(state, q), cloud.particles.data(), cloud.particleCount, mode,
+  state.dotCount = projectDots(paintSettings(state.width, state.height, q), cloud.particles.data(), cloud.particleCount, mode,
                                state.dots.data());
   paintCanvases(state, values, eyes);
 

@@ -30,6 +30,10 @@ struct FrameQuantities {
 
 FrameQuantities frameQuantities(int32_t width, int32_t height, ParameterValues values, const ModeRecord& mode);
 
+// The projection's settings: the quantities, the frame size and the angles'
+// single-precision sines and cosines.
+PaintSettings paintSettings(int32_t width, int32_t height, const FrameQuantities& q);
+
 // Runs the effect on the state's frame size and pixel size, drawing from
 // `draw`: 9240 numbers when it seeds the cloud, then one for the grain.
 void runEffect(PainterlyState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw = {});

@@ -5,9 +5,9 @@
 // weighted by depth, adds up in the eye's density map.
 //
 // Projection runs once per frame in particle order and leaves a list of
-// dots; a row is then painted by stamping every dot that covers it, in list
-// order, so rows can be painted on any thread and each pixel still sees the
-// dots in particle order.
+// dots; a band of rows is then painted by stamping every dot that covers it,
+// in list order, so bands can be painted on any thread and each pixel still
+// sees the dots in particle order.
 
 #include <cstdint>
 #include <limits>
@@ -73,11 +73,12 @@ inline constexpr int32_t kMaxDots = 2 * kParticleCapacity;
 int32_t projectDots(const PaintSettings& s, const Particle* particles, int32_t count, const ModeRecord& mode,
                     Dot* dots);
 
-// Row y of both eyes: every dot that covers the row, in list order, blended
-// into the canvas row and added into the density row of its eye. A texel b
-// takes each colour byte c to c + floor(b (L - c) / 256), leaves the alpha
-// byte, and adds (b x weight) >> 16 to the density, saturating at 255.
-void paintRow(const Dot* dots, int32_t count, const BrushTable& brush, int64_t y, int64_t width,
-              uint8_t* const canvasRow[2], uint8_t* const densityRow[2]);
+// Rows y0 .. y1 - 1 of both eyes: every dot that covers them, in list order,
+// blended into the canvas and added into the density map of its eye (whole
+// images, `width` pixels a row). A texel b takes each colour byte c to
+// c + floor(b (L - c) / 256), leaves the alpha byte, and adds
+// (b x weight) >> 16 to the density, saturating at 255.
+void paintRows(const Dot* dots, int32_t count, const BrushTable& brush, int64_t y0, int64_t y1, int64_t width,
+               uint8_t* const canvas[2], uint8_t* const density[2]);
 
 }  // namespace painterly
