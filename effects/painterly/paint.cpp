@@ -26,27 +26,28 @@ Projection projectParticle(const PaintSettings& s, const Particle& p) {
   return q;
 }
 
+int32_t placeDots(const Projection& q, const uint8_t colour[3], int32_t width, int32_t height, Dot* dots) {
+  // A dot wider than 2^24 pixels steps 0 texels: texel row 0, which is empty.
+  if (q.step == 0) return 0;
+  int32_t n = 0;
+  const int64_t r = q.half, y = q.row;
+  for (int32_t e = 0; e < 2; ++e) {
+    const int64_t x = q.column[e];
+    if (x + r <= 0 || x - r >= width || y + r <= 0 || y - r >= height) continue;
+    dots[n++] = Dot{x - r, y - r, 2 * q.half, q.step, q.weight, e, {colour[0], colour[1], colour[2]}};
+  }
+  return n;
+}
+
 int32_t projectDots(const PaintSettings& s, const Particle* particles, int32_t count, const ModeRecord& mode,
                     Dot* dots) {
   int32_t n = 0;
   for (int32_t k = 0; k < count; ++k) {
     const Particle& p = particles[k];
-    const Projection q = projectParticle(s, p);
-    // A dot wider than 2^24 pixels steps 0 texels: texel row 0, which is empty.
-    if (q.step == 0) continue;
-    const int64_t r = q.half, y = q.row;
-    for (int32_t e = 0; e < 2; ++e) {
-      const int64_t x = q.column[e];
-      if (x + r <= 0 || x - r >= s.width || y + r <= 0 || y - r >= s.height) continue;
-      dots[n++] = Dot{x - r,
-                      y - r,
-                      2 * q.half,
-                      q.step,
-                      q.weight,
-                      e,
-                      {mode.lutB[static_cast<uint8_t>(p.c0)], mode.lutG[static_cast<uint8_t>(p.c1)],
-                       mode.lutR[static_cast<uint8_t>(p.c2)]}};
-    }
+    // The low byte of each index picks the entry.
+    const uint8_t colour[3] = {mode.lutB[static_cast<uint8_t>(p.c0)], mode.lutG[static_cast<uint8_t>(p.c1)],
+                               mode.lutR[static_cast<uint8_t>(p.c2)]};
+    n += placeDots(projectParticle(s, p), colour, s.width, s.height, dots + n);
   }
   return n;
 }

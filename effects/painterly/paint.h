@@ -67,6 +67,10 @@ struct Dot {
 
 inline constexpr int32_t kMaxDots = 2 * kParticleCapacity;
 
+// The dots of one projected particle in colours 0, 1 and 2, eye 1 before eye
+// 2: one per eye whose square meets the frame. Answers how many (0 to 2).
+int32_t placeDots(const Projection& q, const uint8_t colour[3], int32_t width, int32_t height, Dot* dots);
+
 // Particles 0 .. count - 1, eye 1 before eye 2 for each, into `dots` (room
 // for 2 x count); an eye whose square lies wholly outside the frame gets no
 // dot. Answers the number of dots.
