@@ -11,7 +11,9 @@ CanvasCopy canvasCopy(float inAmount, float inMul, float alphaMode) {
   c.amount = static_cast<int32_t>(255.0f * inAmount);
   c.divisor = static_cast<int32_t>(1023.0f * inMul + 1.0f);
   c.alphaIndex = threeWaySetting(alphaMode);
-  for (int32_t v = 0; v < 256; ++v) c.scaled[static_cast<std::size_t>(v)] = static_cast<uint8_t>(v * c.amount / c.divisor);
+  for (int32_t v = 0; v < 256; ++v) {
+    c.scaled[static_cast<std::size_t>(v)] = static_cast<uint8_t>(v * c.amount / c.divisor);
+  }
   return c;
 }
 

@@ -51,7 +51,7 @@ CloudExtent cloudExtent(int32_t width, int32_t height);
 // What one step reads besides the cloud.
 struct CloudStep {
   float cloudHalf;
-  float frameScale;      // width / 384
+  float frameScale;  // width / 384
   float particleSpeed;
   int32_t attractorCount;
 };

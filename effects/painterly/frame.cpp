@@ -79,7 +79,9 @@ void paintCanvases(PainterlyState& state, ParameterValues values, const EyeBuffe
       if (e == 1 && eyes.input[1] == eyes.input[0]) {
         std::memcpy(canvas, canvases[0] + y0 * w * 4, canvasBytes);
       } else {
-        for (int64_t y = y0; y < y1; ++y) copyCanvasRow(copy, bpp, eyes.input[e] + y * w * bpp, canvas + (y - y0) * w * 4, w);
+        for (int64_t y = y0; y < y1; ++y) {
+          copyCanvasRow(copy, bpp, eyes.input[e] + y * w * bpp, canvas + (y - y0) * w * 4, w);
+        }
       }
       std::memset(densities[e] + y0 * w, 0, static_cast<std::size_t>((y1 - y0) * w));
     }
@@ -147,8 +149,8 @@ void runEffect(PainterlyState& state, ParameterValues values, const EyeBuffers& 
   }
 
   // 24-bit frames are painted too: their canvases have 4-byte pixels as well.
-  state.dotCount = projectDots(paintSettings(state.width, state.height, q), cloud.particles.data(), cloud.particleCount, mode,
-                               state.dots.data());
+  state.dotCount = projectDots(paintSettings(state.width, state.height, q), cloud.particles.data(),
+                               cloud.particleCount, mode, state.dots.data());
   paintCanvases(state, values, eyes);
 
   shadeAndResample(state, values, eyes, shadeSettings(values, mode, draw));

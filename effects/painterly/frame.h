@@ -19,11 +19,11 @@ struct EyeBuffers {
 // What a frame takes from the frame size, the parameters and the mode.
 struct FrameQuantities {
   CloudExtent extent;
-  float frameScale;     // width / 384
-  float dotSize;        // D
+  float frameScale;  // width / 384
+  float dotSize;     // D
   float particleSpeed;
   int32_t particleCount;
-  float angle[3];       // ("Angle" - 0.5) x 2 pi
+  float angle[3];  // ("Angle" - 0.5) x 2 pi
   float eyeCentre[2];
   int32_t feedbackAmount;
 };

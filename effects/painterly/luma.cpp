@@ -102,9 +102,11 @@ void keyRow(const LumaKeySettings s, const LumaGeometry g, platform::SinCosEntry
         from = sources[e] + (p.v * w + p.u) * SrcBpp;
       }
       if (e == 0) {
-        writePixel<SrcBpp, DstBpp, A1>(results[0] + x * DstBpp, from, inside, displace, weights, inputs[0] + x * DstBpp);
+        writePixel<SrcBpp, DstBpp, A1>(results[0] + x * DstBpp, from, inside, displace, weights,
+                                       inputs[0] + x * DstBpp);
       } else {
-        writePixel<SrcBpp, DstBpp, A2>(results[1] + x * DstBpp, from, inside, displace, weights, inputs[1] + x * DstBpp);
+        writePixel<SrcBpp, DstBpp, A2>(results[1] + x * DstBpp, from, inside, displace, weights,
+                                       inputs[1] + x * DstBpp);
       }
     }
   }

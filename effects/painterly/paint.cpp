@@ -85,7 +85,8 @@ void stampPixels(const Dot& dot, const uint8_t* b, uint8_t* c, uint8_t* m, int64
   const __m128i lo = _mm_set1_epi16(static_cast<int16_t>(dot.weight & 255));
   // Two pixels of 16-bit lanes toward the colour by their weights.
   const auto blend = [&](__m128i pixels, __m128i w) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(pixels, _mm_sub_epi16(full, w)), _mm_mullo_epi16(colour, w)), 8);
+    const __m128i kept = _mm_mullo_epi16(pixels, _mm_sub_epi16(full, w));
+    return _mm_srli_epi16(_mm_add_epi16(kept, _mm_mullo_epi16(colour, w)), 8);
   };
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {

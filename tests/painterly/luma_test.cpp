@@ -115,7 +115,8 @@ TEST(LumaSample, CoordinatesWrapAroundTheFrame) {
 struct LumaFrame {
   LumaFrame(int32_t w, int32_t h, int32_t bpp, int32_t sourceBpp)
       : w(w), h(h), bpp(bpp), sourceBpp(sourceBpp),
-        source{std::vector<uint8_t>(std::size_t(w * h * sourceBpp)), std::vector<uint8_t>(std::size_t(w * h * sourceBpp))},
+        source{std::vector<uint8_t>(std::size_t(w * h * sourceBpp)),
+               std::vector<uint8_t>(std::size_t(w * h * sourceBpp))},
         input{std::vector<uint8_t>(std::size_t(w * h * bpp)), std::vector<uint8_t>(std::size_t(w * h * bpp))},
         result{std::vector<uint8_t>(std::size_t(w * h * bpp), 7), std::vector<uint8_t>(std::size_t(w * h * bpp), 7)} {}
   LumaImages images() {

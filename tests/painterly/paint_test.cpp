@@ -192,7 +192,9 @@ Stamped paintOne(const Projection& q, const uint8_t colour[3], int32_t w, int32_
   s.dots = placeDots(q, colour, w, h, dots);
   uint8_t* const canvas[2] = {s.canvas[0].data(), s.canvas[1].data()};
   uint8_t* const density[2] = {s.density[0].data(), s.density[1].data()};
-  for (int64_t y = 0; y < h; y += band) paintRows(dots, s.dots, brushTable(), y, std::min<int64_t>(h, y + band), w, canvas, density);
+  for (int64_t y = 0; y < h; y += band) {
+    paintRows(dots, s.dots, brushTable(), y, std::min<int64_t>(h, y + band), w, canvas, density);
+  }
   return s;
 }
 
@@ -239,7 +241,8 @@ TEST(SingleDots, TexelColumnsOfWorkedDots) {
     int64_t column;
     std::vector<int> columns;  // texel columns of frame columns 0, 1, ...
   };
-  for (const Case& c : {Case{10, 5, {0, 25, 51, 76, 102, 127, 153, 179, 204, 230}}, Case{11, 5, {0, 23, 46, 69, 93, 116, 139, 162, 186, 209}},
+  for (const Case& c : {Case{10, 5, {0, 25, 51, 76, 102, 127, 153, 179, 204, 230}},
+                        Case{11, 5, {0, 23, 46, 69, 93, 116, 139, 162, 186, 209}},
                         Case{20, 2, {102, 115, 127, 140, 153, 166, 179, 191, 204, 217, 230, 243}}}) {
     SCOPED_TRACE(c.size);
     const int32_t w = 16, h = 24, row = 12;
@@ -270,7 +273,8 @@ TEST(SingleDots, PlateauBlendsAndDensities) {
     int expectedColour, expectedDensity;
   };
   for (const Case& c : {Case{0, 255, 65536, 0, 254, 255}, Case{255, 0, 65536, 10, 0, 255},
-                        Case{0, 255, 25936, 0, 254, 100}, Case{7, 7, 25936, 200, 7, 255}, Case{7, 7, 25936, 154, 7, 254}}) {
+                        Case{0, 255, 25936, 0, 254, 100}, Case{7, 7, 25936, 200, 7, 255},
+                        Case{7, 7, 25936, 154, 7, 254}}) {
     SCOPED_TRACE(::testing::Message() << int(c.canvas) << " toward " << int(c.colour) << ", weight " << c.weight);
     const uint8_t colour[3] = {c.colour, c.colour, c.colour};
     const Projection q = projection(64, 8, 8, -100, c.weight);
