@@ -1,5 +1,6 @@
 #include "shell/eye_mix.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/buffer.h"
@@ -54,7 +55,79 @@ void mixRows(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t width, int3
   });
 }
 
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using U8x8 = uint8_t __attribute__((vector_size(8)));
+
+inline U16x8 load8(const uint8_t* p) {
+  U8x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, U16x8);
+}
+inline void store8(uint8_t* p, U16x8 v) {
+  const U8x8 narrow = __builtin_convertvector(v, U8x8);
+  std::memcpy(p, &narrow, sizeof narrow);
+}
+
+// One row of doMix's blend, eight bytes at a time: each block is loaded
+// whole before it is stored, so d may be a or b.
+void doMixRow3(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, uint16_t t) {
+  const U16x8 weight = U16x8{} + t, keep = 256 - weight;
+  int64_t i = 0;
+  for (; i + 8 <= rowBytes; i += 8) store8(d + i, (load8(a + i) * keep + load8(b + i) * weight) >> 8);
+  for (; i < rowBytes; ++i) d[i] = doMixByte(a[i], b[i], t);
+}
+
+void doMixRow4(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, uint32_t amount) {
+  int64_t i = 0;
+  for (; i + 8 <= rowBytes; i += 8) {
+    const auto t0 = static_cast<uint16_t>((amount * b[i + 3]) >> 8);
+    const auto t1 = static_cast<uint16_t>((amount * b[i + 7]) >> 8);
+    const U16x8 t = {t0, t0, t0, t0, t1, t1, t1, t1};
+    store8(d + i, (load8(a + i) * (256 - t) + load8(b + i) * t) >> 8);
+  }
+  for (; i < rowBytes; i += 4) {
+    const uint32_t t = (amount * b[i + 3]) >> 8;
+    for (int k = 0; k < 4; ++k) d[i + k] = doMixByte(a[i + k], b[i + k], t);
+  }
+}
+
 }  // namespace
+
+void doMixBlend(uint8_t* destination, const uint8_t* first, const uint8_t* second, int32_t width, int32_t height,
+                int32_t bytesPerPixel, int32_t amount) {
+  if ((bytesPerPixel != 3 && bytesPerPixel != 4) || amount < 0 || amount > 254) return;
+  const int64_t rowBytes = platform::byteCount(width, bytesPerPixel);
+  if (width <= 0 || height <= 0 || rowBytes < 0) return;
+  platform::parallelFor(0, height, 3 * rowBytes, [&](int64_t y) {
+    const int64_t row = y * rowBytes;
+    if (bytesPerPixel == 3) {
+      doMixRow3(destination + row, first + row, second + row, rowBytes, static_cast<uint16_t>(amount));
+    } else {
+      doMixRow4(destination + row, first + row, second + row, rowBytes, static_cast<uint32_t>(amount));
+    }
+  });
+}
+
+void doMix(uint8_t* destination, const uint8_t* first, const uint8_t* second, int32_t width, int32_t height,
+           int32_t bytesPerPixel, int32_t amount) {
+  if (bytesPerPixel != 3 && bytesPerPixel != 4) return;
+  const int64_t bytes = platform::byteCount(width, height, bytesPerPixel);
+  if (width <= 0 || height <= 0 || bytes < 0) return;
+  const auto size = static_cast<std::size_t>(bytes);
+  // The copy of the first source would come first and replace the second,
+  // whatever the amount.
+  if (destination == second) {
+    if (destination != first) platform::parallelCopy(destination, first, size);
+    return;
+  }
+  // The second source whole; the copy of the first before it shows nowhere.
+  if (amount >= 255) {
+    platform::parallelCopy(destination, second, size);
+    return;
+  }
+  // Blending from the first source reads what the copy would have put there.
+  doMixBlend(destination, first, second, width, height, bytesPerPixel, std::max(amount, 0));
+}
 
 void mixFxAmount(uint8_t* destination, const uint8_t* unprocessed, const uint8_t* effected, int32_t width,
                  int32_t height, int32_t bytesPerPixel, int32_t amount) {

@@ -36,4 +36,26 @@ constexpr int32_t fxAmountWeight(float fxAmount) { return static_cast<int32_t>(2
 void mixFxAmount(uint8_t* destination, const uint8_t* unprocessed, const uint8_t* effected, int32_t width,
                  int32_t height, int32_t bytesPerPixel, int32_t amount);
 
+// A byte of doMix's blend with weight t (0 to 255): first + floor((second -
+// first) x t / 256), in the non-negative form that fits 16 bits.
+constexpr uint8_t doMixByte(uint32_t first, uint32_t second, uint32_t t) {
+  return static_cast<uint8_t>((first * (256u - t) + second * t) >> 8);
+}
+
+// Copies the first source into the destination when they differ; then, for
+// an amount of 255 or more, copies the second source over it (when they
+// differ), and otherwise blends (doMixBlend). Amounts below 0 count as 0.
+// Pixel sizes other than 3 or 4 and empty sizes do nothing. A destination
+// that is the second source therefore ends as the first source.
+void doMix(uint8_t* destination, const uint8_t* first, const uint8_t* second, int32_t width, int32_t height,
+           int32_t bytesPerPixel, int32_t amount);
+
+// doMix's blend alone, amounts 0 to 254, rows split over the team: 3-byte
+// pixels take each byte by doMixByte with t = amount; 4-byte pixels take all
+// four bytes with t = (amount x second alpha) >> 8. Every pixel is read
+// before it is written, so the destination may be either source. Other
+// amounts, pixel sizes and empty sizes do nothing.
+void doMixBlend(uint8_t* destination, const uint8_t* first, const uint8_t* second, int32_t width, int32_t height,
+                int32_t bytesPerPixel, int32_t amount);
+
 }  // namespace shell
