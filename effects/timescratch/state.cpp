@@ -16,14 +16,13 @@ int setupHistory(shell::PlugObj& obj) {
   const int64_t bytes = platform::byteCount(state->width, state->height, state->bytesPerPixel);
   HistoryRing& ring = state->ring;
   for (int32_t i = 0; i < kHistorySlots; ++i) {
-    ring.eye1[i] = platform::allocateZeroed<uint8_t>(bytes);
-    ring.eye2[i] = platform::allocateZeroed<uint8_t>(bytes);
-    if (ring.eye1[i] == nullptr || ring.eye2[i] == nullptr) {
-      for (int32_t j = 0; j <= i; ++j) {
-        ring.eye1[j].reset();
-        ring.eye2[j].reset();
+    for (auto* eye : {&ring.eye1, &ring.eye2}) {
+      (*eye)[i] = platform::allocateZeroed<uint8_t>(bytes);
+      if ((*eye)[i] == nullptr) {
+        // Gigabytes that a failed instance must not keep while the shell unwinds.
+        ring = HistoryRing{};
+        return -1;
       }
-      return -1;
     }
   }
   return 0;
