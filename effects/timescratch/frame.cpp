@@ -6,6 +6,7 @@
 #include "stereo/steps.h"
 
 namespace timescratch {
+namespace {
 
 template <class V>
 int processFrame(shell::PlugObj& obj) {
@@ -22,8 +23,10 @@ int processFrame(shell::PlugObj& obj) {
   return stereo::convertEyesToOutput(obj, obj.fMulti);
 }
 
-template int processFrame<Variation1>(shell::PlugObj&);
-template int processFrame<Variation2>(shell::PlugObj&);
+}  // namespace
+
+int processFrameVariation1(shell::PlugObj& obj) { return processFrame<Variation1>(obj); }
+int processFrameVariation2(shell::PlugObj& obj) { return processFrame<Variation2>(obj); }
 
 // Here, after its definition, the routine's address is a constant even where
 // the sanitizer keeps null-pointer checks.

@@ -6,10 +6,11 @@
 
 namespace timescratch {
 
-// The per-frame routine of both: the input conversion, the effect on both
-// eyes, the output conversion.
-template <class V>
-int processFrame(shell::PlugObj& obj);
+// The per-frame routines: the input conversion, the effect on both eyes,
+// the output conversion. Plain functions, whose addresses stay constants
+// where the sanitizer keeps its null-pointer checks.
+int processFrameVariation1(shell::PlugObj& obj);
+int processFrameVariation2(shell::PlugObj& obj);
 
 // The effect reads only the input eyes and writes every output byte, after
 // its one check: the conversion steps may lend it the records' buffers.
@@ -18,7 +19,7 @@ consteval shell::EffectHooks hooksFor() {
   return {.setupBeforeSlots = setupHistory,
           .setupAfterReady = setupControls<V>,
           .teardown = teardown,
-          .processFrameMulti = processFrame<V>,
+          .processFrameMulti = V::kWindows ? processFrameVariation2 : processFrameVariation1,
           .eyesOnLoan = true};
 }
 

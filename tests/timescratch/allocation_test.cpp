@@ -82,11 +82,11 @@ void free(void* p) {
 
 namespace {
 
-const char* const kNames[] = {"Qov3DScratch2", "Qov3DScratch1"};
+[[maybe_unused]] const char* const kNames[] = {"Qov3DScratch2", "Qov3DScratch1"};
 
-std::string pathOf(const std::string& name) { return std::string(QOV_PLUGIN_DIR) + "/" + name + ".so"; }
+[[maybe_unused]] std::string pathOf(const std::string& name) { return std::string(QOV_PLUGIN_DIR) + "/" + name + ".so"; }
 
-long residentBytes() {
+[[maybe_unused]] long residentBytes() {
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
