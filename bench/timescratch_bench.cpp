@@ -5,8 +5,13 @@
 //   median_ms, x_memcpy: one processFrame, and over one memcpy of its bytes;
 //   created_MiB, after64_MiB: resident memory the instance added at creation
 //     and after 64 frames (the history is allocated whole but costs memory
-//     only as its frames are written).
+//     only as its frames are written). The C allocator is kept from raising
+//     its threshold for mapping large blocks: it raises it whenever a
+//     mapped block is freed, and then serves the next instance's frames from
+//     memory an earlier one left resident, which no figure of this run could
+//     tell apart.
 
+#include <malloc.h>
 #include <omp.h>
 #include <unistd.h>
 
@@ -61,6 +66,8 @@ void BM_Scratch(benchmark::State& state) {
   state.SetLabel(name + (warped ? " Luma Time Warp 1" : " defaults"));
   const int savedThreads = omp_get_max_threads();
   omp_set_num_threads(threads);
+  static const bool kFixedThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  benchmark::DoNotOptimize(kFixedThreshold);
 
   testhost::Plugin plugin(std::string(QOV_PLUGIN_DIR) + "/" + name + ".so");
   const double before = residentMiB();
