@@ -3,6 +3,8 @@
 // Time Warp" at 1, which spreads the pixels over more history frames. Past
 // the first 64 frames, so every history frame has been written once.
 //   median_ms, x_memcpy: one processFrame, and over one memcpy of its bytes;
+//   first64_ms: one of the first 64 frames, which also fault in the pages
+//     of the history frame they write;
 //   created_MiB, after64_MiB: resident memory the instance added at creation
 //     and after 64 frames (the history is allocated whole but costs memory
 //     only as its frames are written). The C allocator is kept from raising
@@ -81,9 +83,12 @@ void BM_Scratch(benchmark::State& state) {
   if (warped) plugin.setParameter(inst, uint32_t(plugin.parameterIndex("Luma Time Warp")), 1.0f);
   const std::vector<uint8_t> picture = testFrame(w, h, bpp);
   std::vector<uint8_t> frame = picture;
+  std::vector<double> firstTimes;
   for (int i = 0; i < 64; ++i) {
     std::copy(picture.begin(), picture.end(), frame.begin());
+    const auto start = Clock::now();
     plugin.processFrame(inst, frame.data());
+    firstTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
   const double after64 = residentMiB() - before;
   std::vector<double> times;
@@ -103,6 +108,7 @@ void BM_Scratch(benchmark::State& state) {
   const double seconds = qovbench::median(times);
   state.counters["median_ms"] = seconds * 1e3;
   state.counters["x_memcpy"] = seconds / qovbench::memcpySeconds(frame.size());
+  state.counters["first64_ms"] = qovbench::median(firstTimes) * 1e3;
   state.counters["created_MiB"] = created;
   state.counters["after64_MiB"] = after64;
 }

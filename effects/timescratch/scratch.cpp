@@ -51,7 +51,8 @@ EyeRule ruleFor(const Controls& c, int32_t strength, const HistoryRing& ring, in
   const auto& slots = eye == 0 ? ring.eye1 : ring.eye2;
   EyeRule rule{};
   for (int32_t L = 0; L < 256; ++L) {
-    rule.slot[L] = slots[slotOf<V>(c, L)].get();
+    const int32_t slot = slotOf<V>(c, L);
+    rule.slot[L] = ring.written[slot] ? slots[slot].get() : ring.blank.get();
     rule.shift[L] = shiftOf<V>(c, strength, L);
   }
   return rule;
@@ -108,6 +109,7 @@ int runEffect(ScratchState& state, std::span<const float, V::kCount> values, int
   if (bytesPerPixel != state.bytesPerPixel || (bytesPerPixel != 3 && bytesPerPixel != 4)) return -1;
   HistoryRing& ring = state.ring;
   ring.index = wrapSlot(ring.index + 1);
+  ring.written[ring.index] = true;
   // The brightness table is a constant; the flag only records the first frame.
   state.lumaTableReady = true;
   const Controls c = advanceControls<V>(state.smoothed, values, ring.index);

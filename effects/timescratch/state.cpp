@@ -25,6 +25,11 @@ int setupHistory(shell::PlugObj& obj) {
       }
     }
   }
+  ring.blank = platform::allocateZeroed<uint8_t>(bytes);
+  if (ring.blank == nullptr) {
+    ring = HistoryRing{};
+    return -1;
+  }
   return 0;
 }
 

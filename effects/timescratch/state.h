@@ -18,6 +18,12 @@ struct HistoryRing {
   int32_t index;
   std::array<platform::Buffer<uint8_t>, kHistorySlots> eye1;
   std::array<platform::Buffer<uint8_t>, kHistorySlots> eye2;
+  // Read in place of a slot not yet written, which holds the same zeros: a
+  // slot read before it is written would take the system's shared zero page
+  // and pay for it again, with every thread's mapping flushed, when its
+  // frame comes. The blank frame is never written and costs no memory.
+  std::array<bool, kHistorySlots> written;
+  platform::Buffer<uint8_t> blank;
 };
 
 struct ScratchState {
@@ -31,10 +37,10 @@ struct ScratchState {
 
 inline ScratchState& stateOf(shell::PlugObj& obj) { return *static_cast<ScratchState*>(obj.effect); }
 
-// Before the parameter slots: the state and its 128 history frames, from the
-// system zero-filled (the pages of a slot cost nothing until it is written:
-// 1 GB of history at 1080p, 4 GB at 4K). When one cannot be had, all are
-// released again and the answer is -1.
+// Before the parameter slots: the state, its 128 history frames and the
+// blank one, from the system zero-filled (the pages of a frame cost nothing
+// until it is written: 1 GB of history at 1080p, 4 GB at 4K). When one cannot
+// be had, all are released again and the answer is -1.
 int setupHistory(shell::PlugObj& obj);
 // After fMultiReady: ring index, first-frame flag and the smoothed fields
 // from the deliverable's defaults.

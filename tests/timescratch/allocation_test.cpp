@@ -1,4 +1,4 @@
-// The history's memory: an allocation that fails at any of the 128 history
+// The history's memory: an allocation that fails at any of the history's
 // frames leaves nothing behind, and frames never written cost no memory.
 // Replaces the C allocator's calloc and free for the whole process, so it
 // runs in a program of its own, and in the optimised build only (the
@@ -117,7 +117,8 @@ TEST(HistoryMemory, FramesNotYetWrittenCostNoMemory) {
 #endif
 }
 
-// The set-up stops at the first history frame it cannot have and releases
+// The set-up stops at the first frame it cannot have (the 128 of the history
+// and the blank one read in place of those not yet written) and releases
 // every one it had; the shell then answers failure.
 TEST(HistoryMemory, AFailureAtAnyHistoryFrameLeavesNothingBehind) {
 #if !QOV_WATCH_ALLOCATIONS
@@ -130,7 +131,7 @@ TEST(HistoryMemory, AFailureAtAnyHistoryFrameLeavesNothingBehind) {
       SCOPED_TRACE(::testing::Message() << name << " x " << bpp);
       const uint32_t depth = bpp == 4 ? shell::kBitDepth32 : shell::kBitDepth24;
       gWatchedBytes = std::size_t{W} * H * bpp;
-      for (long failing = 0; failing < 128; ++failing) {
+      for (long failing = 0; failing < 129; ++failing) {
         gWatchedCalls = 0;
         gFailAt = failing;
         EXPECT_EQ(plugin.instantiate(W, H, depth), nullptr) << "history frame " << failing;
@@ -141,7 +142,7 @@ TEST(HistoryMemory, AFailureAtAnyHistoryFrameLeavesNothingBehind) {
       gWatchedCalls = 0;
       void* inst = plugin.instantiate(W, H, depth);
       ASSERT_NE(inst, nullptr);
-      EXPECT_GE(liveBlocks(), 128);
+      EXPECT_GE(liveBlocks(), 129);
       EXPECT_EQ(plugin.deInstantiate(inst), 0u);
       EXPECT_EQ(liveBlocks(), 0);
       gWatchedBytes = 0;

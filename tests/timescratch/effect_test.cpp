@@ -62,6 +62,8 @@ void checkCreation(const Smoothed& expected) {
     ScratchState& s = instance.state();
     EXPECT_EQ(s.ring.index, 0);
     EXPECT_FALSE(s.lumaTableReady);
+    EXPECT_EQ(std::count(s.ring.written.begin(), s.ring.written.end(), true), 0);
+    EXPECT_EQ(bytesOf({s.ring.blank.get(), instance.imageBytes()}), std::vector<uint8_t>(instance.imageBytes(), 0));
     EXPECT_EQ(bitsOf(s.smoothed), bitsOf(expected));
     const std::vector<uint8_t> black(instance.imageBytes(), 0);
     std::vector<const uint8_t*> distinct;
