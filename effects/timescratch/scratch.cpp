@@ -15,11 +15,11 @@
 namespace timescratch {
 namespace {
 
-// The history update composites the input eye with itself ("plus", which
-// 3-byte pixels take as "over"): a 4-byte slot is the input eye exactly, a
-// 3-byte slot maps every byte through one table, taken from the composite
-// itself with the destination passed as the second source, as the update
-// passes the slot.
+// The history update composites the input eye with itself: the slot is both
+// its destination and its second source, and the composite copies the input
+// there first. Under "plus" a 4-byte slot is then the input eye exactly; a
+// 3-byte slot, composited by "over", maps every byte through one table,
+// taken from the composite itself called the same way.
 std::array<uint8_t, 256> overWithItself(int32_t amount) {
   std::array<uint8_t, 256 * 3> ramp{}, folded{};
   for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i / 3);
@@ -47,13 +47,13 @@ struct Pass {
 };
 
 template <class V>
-EyeRule ruleFor(const Controls& c, int32_t strength, const HistoryRing& ring, int eye) {
+EyeRule ruleFor(const Controls& c, const HistoryRing& ring, int eye) {
   const auto& slots = eye == 0 ? ring.eye1 : ring.eye2;
   EyeRule rule{};
   for (int32_t L = 0; L < 256; ++L) {
     const int32_t slot = slotOf<V>(c, L);
     rule.slot[L] = ring.written[slot] ? slots[slot].get() : ring.blank.get();
-    rule.shift[L] = shiftOf<V>(c, strength, L);
+    rule.shift[L] = shiftOf<V>(c, c.strength[eye], L);
   }
   return rule;
 }
@@ -123,7 +123,7 @@ int runEffect(ScratchState& state, std::span<const float, V::kCount> values, int
   p.out[1] = eyes.out2;
   p.newest[0] = ring.eye1[ring.index].get();
   p.newest[1] = ring.eye2[ring.index].get();
-  for (int eye = 0; eye < 2; ++eye) p.rule[eye] = ruleFor<V>(c, c.strength[eye], ring, eye);
+  for (int eye = 0; eye < 2; ++eye) p.rule[eye] = ruleFor<V>(c, ring, eye);
   if (bytesPerPixel == 3) {
     p.fold = overWithItself(c.amount);
     scratchRows<3>(p);
