@@ -362,17 +362,20 @@ TEST(Scratch1, TimeSmoothZeroThenOneHalf) {
   }
 }
 
-// A frame refused by the shared checks leaves the ring where it was: code 16
+// A frame refused by the shared checks leaves the effect as it was: code 16
 // on a fresh instance finds no frame loaded, and the frames that follow are
-// those of an instance that never saw it.
+// those of an instance that never saw it. (A ring moved on by one slot would
+// not show, every slot being found from the newest; smoothed fields that
+// moved a step would.)
 TEST(ScratchPlugins, ARefusedFrameChangesNothing) {
   for (const Expected& p : expected()) {
     SCOPED_TRACE(p.name);
     Session refused(p.name, 31, 9, 4), fresh(p.name, 31, 9, 4);
     for (Session* s : {&refused, &fresh}) {
       s->set("3D Output Type", 0.0f);
-      s->set(p.rows[0].name, 0.0f);  // reach back in time
-      s->set(p.rows[2].name, 1.0f);
+      s->set("Time Smooth", 0.5f);
+      s->set("CtrX Left Eye", 0.0f);
+      if (std::string(p.name) == "Qov3DScratch2") s->set("Luma Range", 1.0f);
     }
     testhost::StderrCapture capture;
     EXPECT_EQ(refused.plugin.callNumber(shell::kGetInputStatus, 0, refused.inst).u32, shell::kFailure);
@@ -398,7 +401,7 @@ std::vector<Frame> run(const std::string& name, int w, int h, int bpp, int frame
     }
     if (n == 45) s.set("Time Smooth", 0.3f);
     Frame in(std::size_t(w) * h * bpp);
-    for (std::size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 29 + n * 71 + (i >> 5) * (name.back() - '0'));
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 29 + n * 71 + (i >> 5));
     outputs.push_back(s.process(in));
   }
   return outputs;
