@@ -1,0 +1,70 @@
+#pragma once
+// Shared by the in-process time-scratch tests: each variation with its
+// deliverable, and instances built by the effect's own set-up hooks.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "effects/timescratch/effect.h"
+#include "effects/timescratch/identity.h"
+#include "shell/instance.h"
+
+namespace timescratch::testing {
+
+template <class V>
+constexpr const shell::Deliverable& deliverableOf() {
+  if constexpr (V::kWindows) {
+    return kScratch2;
+  } else {
+    return kScratch1;
+  }
+}
+
+template <class V>
+using Values = std::array<float, V::kCount>;
+
+template <class V>
+Values<V> defaultsOf() {
+  Values<V> values{};
+  for (uint32_t i = 0; i < V::kCount; ++i) values[i] = deliverableOf<V>().parameters[i].defaultValue;
+  return values;
+}
+
+// A time-scratch instance made by the effect's set-up hooks alone, as the
+// shell would call them, and released by its teardown.
+template <class V>
+class EffectInstance {
+ public:
+  EffectInstance(int32_t width, int32_t height, int32_t bytesPerPixel) {
+    obj_.frameWidth = width;
+    obj_.frameHeight = height;
+    obj_.bitDepth = bytesPerPixel == 4 ? 2 : 1;
+    obj_.deliverable = &deliverableOf<V>();
+    const shell::EffectHooks& hooks = obj_.deliverable->hooks;
+    ok_ = hooks.setupBeforeSlots(obj_) == 0 && hooks.setupAfterReady(obj_) == 0;
+  }
+  ~EffectInstance() { obj_.deliverable->hooks.teardown(obj_); }
+  EffectInstance(const EffectInstance&) = delete;
+  EffectInstance& operator=(const EffectInstance&) = delete;
+
+  bool ok() const { return ok_; }
+  ScratchState& state() { return stateOf(obj_); }
+  std::size_t imageBytes() const {
+    return std::size_t(obj_.frameWidth) * std::size_t(obj_.frameHeight) *
+           std::size_t(shell::bytesPerPixelForBitDepth(obj_.bitDepth));
+  }
+  std::span<const uint8_t> slot(int eye, int32_t s) {
+    const auto& ring = eye == 1 ? state().ring.eye1 : state().ring.eye2;
+    return {ring[std::size_t(s)].get(), imageBytes()};
+  }
+  int run(const Values<V>& values, int32_t bytesPerPixel, const EyeBuffers& eyes) {
+    return runEffect<V>(state(), std::span<const float, V::kCount>(values), bytesPerPixel, eyes);
+  }
+
+ private:
+  shell::PlugObj obj_{};
+  bool ok_ = false;
+};
+
+}  // namespace timescratch::testing
