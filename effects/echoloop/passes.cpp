@@ -1,0 +1,173 @@
+// The source column and row of a pixel are tracked along its row from one
+// true remainder at the row's start (no division per pixel), a row's
+// source pixels are gathered in chunks, and the rule then runs over the
+// chunk's bytes eight at a time in 16-bit lanes.
+
+#include "effects/echoloop/passes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/parallel.h"
+
+namespace echoloop {
+namespace {
+
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using I16x8 = int16_t __attribute__((vector_size(16)));
+using U8x8 = uint8_t __attribute__((vector_size(8)));
+
+inline U16x8 load8(const uint8_t* p) {
+  U8x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, U16x8);
+}
+inline U16x8 load8(const uint16_t* p) {
+  U16x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store8(uint8_t* p, U16x8 v) {
+  const U8x8 narrow = __builtin_convertvector(v, U8x8);
+  std::memcpy(p, &narrow, sizeof narrow);
+}
+
+// Eight bytes from a pixel boundary: lanes 3 and 7 are the alpha bytes of
+// 4-byte pixels, which take the alpha weights.
+struct LaneWeights {
+  alignas(16) uint16_t lane[8];
+  static LaneWeights of(int32_t bytesPerPixel, int32_t colour, int32_t alpha) {
+    LaneWeights w{};
+    for (int j = 0; j < 8; ++j) w.lane[j] = static_cast<uint16_t>(bytesPerPixel == 4 && j % 4 == 3 ? alpha : colour);
+    return w;
+  }
+};
+
+// (S (256 - w) + I w) >> 8 is S + (((I - S) w) >> 8), every term non-negative
+// and below 2^16. Weight 256 gives the input byte: the alpha copy.
+struct BlendRule {
+  LaneWeights keep, weight;
+  BlendRule(int32_t bytesPerPixel, int32_t w, bool alphaThroughRule)
+      : keep(LaneWeights::of(bytesPerPixel, 256 - w, alphaThroughRule ? 256 - w : 0)),
+        weight(LaneWeights::of(bytesPerPixel, w, alphaThroughRule ? w : 256)) {}
+  U16x8 operator()(U16x8 s, U16x8 i) const { return (s * load8(keep.lane) + i * load8(weight.lane)) >> 8; }
+  uint8_t operator()(int32_t s, int32_t i, int lane) const { return blendByte(s, i, weight.lane[lane]); }
+};
+
+// With w = 256 h + l: (d w) >> 8 = d h + ((d l) >> 8) for d > 0, and
+// -(e h + ((e l + 255) >> 8)) for d = -e <= 0; each product fits 16 bits.
+// Weights of 256 give the input byte: the alpha copy.
+struct AddSubRule {
+  LaneWeights add, sub, addHigh, addLow, subHigh, subLow;
+  AddSubRule(int32_t bytesPerPixel, int32_t a, int32_t s, bool alphaThroughRule)
+      : add(LaneWeights::of(bytesPerPixel, a, alphaThroughRule ? a : 256)),
+        sub(LaneWeights::of(bytesPerPixel, s, alphaThroughRule ? s : 256)) {
+    for (int j = 0; j < 8; ++j) {
+      addHigh.lane[j] = static_cast<uint16_t>(add.lane[j] >> 8);
+      addLow.lane[j] = static_cast<uint16_t>(add.lane[j] & 255);
+      subHigh.lane[j] = static_cast<uint16_t>(sub.lane[j] >> 8);
+      subLow.lane[j] = static_cast<uint16_t>(sub.lane[j] & 255);
+    }
+  }
+  U16x8 operator()(U16x8 s, U16x8 i) const {
+    // Unsigned lanes wrap where their side of the rule does not apply.
+    const U16x8 d = i - s, e = s - i;
+    const I16x8 up = (I16x8)(s + d * load8(addHigh.lane) + ((d * load8(addLow.lane)) >> 8));
+    const I16x8 down = (I16x8)(s - e * load8(subHigh.lane) - ((e * load8(subLow.lane) + 255) >> 8));
+    const I16x8 top = I16x8{} + 255, zero = I16x8{};
+    const I16x8 result = (I16x8)d > zero ? (up > top ? top : up) : (down < zero ? zero : down);
+    return (U16x8)result;
+  }
+  uint8_t operator()(int32_t s, int32_t i, int lane) const { return addSubByte(s, i, add.lane[lane], sub.lane[lane]); }
+};
+
+template <class Rule>
+void applyRule(const Rule& rule, const uint8_t* source, const uint8_t* input, uint8_t* output, int64_t n) {
+  int64_t j = 0;
+  for (; j + 8 <= n; j += 8) store8(output + j, rule(load8(source + j), load8(input + j)));
+  for (; j < n; ++j) output[j] = rule(source[j], input[j], static_cast<int>(j & 7));
+}
+
+// How a row finds its source pixels.
+enum class Walk {
+  Columns,  // the source row stays along the output row; the column is tracked
+  Both,     // column and row are tracked
+  Direct,   // steps of a frame side or more: a remainder where a position leaves the frame
+};
+
+// One coordinate tracked along a row: the wrapped integer part and the
+// fraction. A step of at most n x 65536 crosses the frame's side at most once.
+struct Tracked {
+  int64_t whole;
+  int64_t fraction;
+  static Tracked at(int64_t position, int64_t n) { return {wrapInto(position >> 16, n), position & 0xFFFF}; }
+  void step(int64_t by, int64_t n) {
+    fraction += by;
+    whole += fraction >> 16;
+    fraction &= 0xFFFF;
+    if (whole >= n) {
+      whole -= n;
+    } else if (whole < 0) {
+      whole += n;
+    }
+  }
+};
+
+inline int64_t wrapped(int64_t position, int64_t n) {
+  const int64_t whole = position >> 16;
+  return whole >= 0 && whole < n ? whole : wrapInto(whole, n);
+}
+
+inline constexpr int64_t kChunk = 256;  // pixels gathered at a time
+
+template <int Bpp, Walk K, class Rule>
+void runPass(const EchoImages& eye, int64_t w, int64_t h, const EchoSampling& s, const Rule& rule) {
+  platform::parallelFor(0, h, w * Bpp * 3, [&](int64_t r) {
+    const int64_t px = s.startX + r * s.xPerRow, py = s.startY + r * s.yPerRow;
+    Tracked x = Tracked::at(px, w), y = Tracked::at(py, h);
+    const int64_t at = r * w * Bpp;
+    alignas(16) uint8_t gathered[kChunk * Bpp];
+    for (int64_t c0 = 0; c0 < w; c0 += kChunk) {
+      const int64_t n = std::min(kChunk, w - c0);
+      for (int64_t i = 0; i < n; ++i) {
+        int64_t pixel;
+        if constexpr (K == Walk::Direct) {
+          const int64_t c = c0 + i;
+          pixel = wrapped(py + c * s.yPerColumn, h) * w + wrapped(px + c * s.xPerColumn, w);
+        } else {
+          pixel = y.whole * w + x.whole;
+          x.step(s.xPerColumn, w);
+          if constexpr (K == Walk::Both) y.step(s.yPerColumn, h);
+        }
+        std::memcpy(gathered + i * Bpp, eye.source + pixel * Bpp, Bpp);
+      }
+      applyRule(rule, gathered, eye.input + at + c0 * Bpp, eye.output + at + c0 * Bpp, n * Bpp);
+    }
+  });
+}
+
+template <int Bpp, class Rule>
+void runPass(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& s, const Rule& rule) {
+  if (width <= 0 || height <= 0) return;
+  const int64_t w = width, h = height;
+  const bool trackable = std::abs(s.xPerColumn) <= w * 65536 && std::abs(s.yPerColumn) <= h * 65536;
+  if (!trackable) return runPass<Bpp, Walk::Direct>(eye, w, h, s, rule);
+  if (s.yPerColumn == 0) return runPass<Bpp, Walk::Columns>(eye, w, h, s, rule);
+  runPass<Bpp, Walk::Both>(eye, w, h, s, rule);
+}
+
+}  // namespace
+
+void blendEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
+               int32_t blendWeight, bool alphaThroughRule) {
+  runPass<4>(eye, width, height, sampling, BlendRule(4, blendWeight, alphaThroughRule));
+}
+
+void addSubEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
+                int32_t addWeight, int32_t subWeight, int32_t bytesPerPixel, bool alphaThroughRule) {
+  const AddSubRule rule(bytesPerPixel, addWeight, subWeight, alphaThroughRule);
+  if (bytesPerPixel == 4) return runPass<4>(eye, width, height, sampling, rule);
+  if (bytesPerPixel == 3) runPass<3>(eye, width, height, sampling, rule);
+}
+
+}  // namespace echoloop
