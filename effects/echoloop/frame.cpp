@@ -58,10 +58,17 @@ int processFrame(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
       }
     }
   }
-  // Also without a pass: the output eyes then still hold the last pass's frame.
+  // The previous outputs always hold the last frame a pass made, so the
+  // modes without a pass show them again instead of keeping the output eyes,
+  // which may be the host's frame for this call only.
   const auto bytes = static_cast<std::size_t>(platform::byteCount(w, h, bpp));
-  platform::parallelCopy(previous[0], out.pEye1_FrameData, bytes);
-  platform::parallelCopy(previous[1], out.pEye2_FrameData, bytes);
+  if (chosen->rule == Rule::None) {
+    platform::parallelCopy(out.pEye1_FrameData, previous[0], bytes);
+    platform::parallelCopy(out.pEye2_FrameData, previous[1], bytes);
+  } else {
+    platform::parallelCopy(previous[0], out.pEye1_FrameData, bytes);
+    platform::parallelCopy(previous[1], out.pEye2_FrameData, bytes);
+  }
   return stereo::convertEyesToOutput(obj, frames);
 }
 

@@ -12,11 +12,13 @@ namespace echoloop {
 // output conversion.
 int processFrame(shell::PlugObj& obj, stereo::MultiFrameSet* frames);
 
-// The output eyes are read back as the next frame's previous output and, in
-// the modes without a pass, shown again: they are never lent.
+// The routine only reads the input eyes and writes every byte of the output
+// eyes (from the previous outputs where no pass runs), so the conversion
+// steps may lend it the records' buffers.
 inline constexpr shell::EffectHooks kHooks{.setupBeforeSlots = setupFrames,
                                            .setupAfterReady = setupMotion,
                                            .teardown = teardown,
-                                           .processFrameMultiWithSet = processFrame};
+                                           .processFrameMultiWithSet = processFrame,
+                                           .eyesOnLoan = true};
 
 }  // namespace echoloop

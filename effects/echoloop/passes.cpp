@@ -54,9 +54,13 @@ struct BlendRule {
   uint8_t operator()(int32_t s, int32_t i, int lane) const { return blendByte(s, i, weight.lane[lane]); }
 };
 
-// With w = 256 h + l: (d w) >> 8 = d h + ((d l) >> 8) for d > 0, and
-// -(e h + ((e l + 255) >> 8)) for d = -e <= 0; each product fits 16 bits.
+// With p = max(I - S, 0) and q = max(S - I, 0), one of them 0, the rule is
+// S + ((p a) >> 8) - ceil(q s / 256), the last term floor(-q s / 256)
+// negated. Weights up to 256 never pass the input byte, so nothing is
+// clamped and every product fits 16 bits; above 256, w = 256 h + l splits
+// each product as (p w) >> 8 = p h + ((p l) >> 8) and the sum is clamped.
 // Weights of 256 give the input byte: the alpha copy.
+template <bool Overshoot>
 struct AddSubRule {
   LaneWeights add, sub, addHigh, addLow, subHigh, subLow;
   AddSubRule(int32_t bytesPerPixel, int32_t a, int32_t s, bool alphaThroughRule)
@@ -70,13 +74,19 @@ struct AddSubRule {
     }
   }
   U16x8 operator()(U16x8 s, U16x8 i) const {
-    // Unsigned lanes wrap where their side of the rule does not apply.
-    const U16x8 d = i - s, e = s - i;
-    const I16x8 up = (I16x8)(s + d * load8(addHigh.lane) + ((d * load8(addLow.lane)) >> 8));
-    const I16x8 down = (I16x8)(s - e * load8(subHigh.lane) - ((e * load8(subLow.lane) + 255) >> 8));
-    const I16x8 top = I16x8{} + 255, zero = I16x8{};
-    const I16x8 result = (I16x8)d > zero ? (up > top ? top : up) : (down < zero ? zero : down);
-    return (U16x8)result;
+    const I16x8 signedS = (I16x8)s, signedI = (I16x8)i;
+    const I16x8 larger = signedS > signedI ? signedS : signedI;
+    const U16x8 p = (U16x8)(larger - signedS), q = (U16x8)(larger - signedI);
+    if constexpr (!Overshoot) {
+      return s + ((p * load8(add.lane)) >> 8) - ((q * load8(sub.lane) + 255) >> 8);
+    } else {
+      // Wraps below 0 in the unsigned lanes, read back as signed.
+      const I16x8 v = (I16x8)(s + p * load8(addHigh.lane) + ((p * load8(addLow.lane)) >> 8) -
+                              q * load8(subHigh.lane) - ((q * load8(subLow.lane) + 255) >> 8));
+      const I16x8 zero = I16x8{}, top = I16x8{} + 255;
+      const I16x8 floored = v < zero ? zero : v;
+      return (U16x8)(floored > top ? top : floored);
+    }
   }
   uint8_t operator()(int32_t s, int32_t i, int lane) const { return addSubByte(s, i, add.lane[lane], sub.lane[lane]); }
 };
@@ -95,21 +105,18 @@ enum class Walk {
   Direct,   // steps of a frame side or more: a remainder where a position leaves the frame
 };
 
-// One coordinate tracked along a row: the wrapped integer part and the
-// fraction. A step of at most n x 65536 crosses the frame's side at most once.
+// One coordinate tracked along a row as its 16.16 position modulo the
+// frame's side (n x 65536), whose integer part is the wrapped coordinate. A
+// step of at most n x 65536 crosses the side at most once.
 struct Tracked {
-  int64_t whole;
-  int64_t fraction;
-  static Tracked at(int64_t position, int64_t n) { return {wrapInto(position >> 16, n), position & 0xFFFF}; }
-  void step(int64_t by, int64_t n) {
-    fraction += by;
-    whole += fraction >> 16;
-    fraction &= 0xFFFF;
-    if (whole >= n) {
-      whole -= n;
-    } else if (whole < 0) {
-      whole += n;
-    }
+  int64_t position;
+  int64_t side;
+  static Tracked at(int64_t start, int64_t n) { return {wrapInto(start, n << 16), n << 16}; }
+  int64_t whole() const { return position >> 16; }
+  void step(int64_t by) {
+    position += by;
+    position -= position >= side ? side : 0;
+    position += position < 0 ? side : 0;
   }
 };
 
@@ -120,27 +127,68 @@ inline int64_t wrapped(int64_t position, int64_t n) {
 
 inline constexpr int64_t kChunk = 256;  // pixels gathered at a time
 
+// The next n source pixels of a row into `gathered`.
+template <int Bpp, Walk K>
+struct Gather;
+
+template <int Bpp>
+struct Gather<Bpp, Walk::Columns> {
+  const uint8_t* row;
+  Tracked x;
+  int64_t step;
+  Gather(const uint8_t* source, int64_t w, int64_t h, const EchoSampling& s, int64_t px, int64_t py)
+      : row(source + Tracked::at(py, h).whole() * w * Bpp), x(Tracked::at(px, w)), step(s.xPerColumn) {}
+  void next(int64_t n, uint8_t* gathered) {
+    for (int64_t i = 0; i < n; ++i) {
+      std::memcpy(gathered + i * Bpp, row + x.whole() * Bpp, Bpp);
+      x.step(step);
+    }
+  }
+};
+
+template <int Bpp>
+struct Gather<Bpp, Walk::Both> {
+  const uint8_t* source;
+  int64_t w;
+  Tracked x, y;
+  int64_t stepX, stepY;
+  Gather(const uint8_t* image, int64_t width, int64_t h, const EchoSampling& s, int64_t px, int64_t py)
+      : source(image), w(width), x(Tracked::at(px, width)), y(Tracked::at(py, h)), stepX(s.xPerColumn),
+        stepY(s.yPerColumn) {}
+  void next(int64_t n, uint8_t* gathered) {
+    for (int64_t i = 0; i < n; ++i) {
+      std::memcpy(gathered + i * Bpp, source + (y.whole() * w + x.whole()) * Bpp, Bpp);
+      x.step(stepX);
+      y.step(stepY);
+    }
+  }
+};
+
+template <int Bpp>
+struct Gather<Bpp, Walk::Direct> {
+  const uint8_t* source;
+  int64_t w, h;
+  const EchoSampling& s;
+  int64_t px, py, c = 0;
+  Gather(const uint8_t* image, int64_t width, int64_t height, const EchoSampling& sampling, int64_t x, int64_t y)
+      : source(image), w(width), h(height), s(sampling), px(x), py(y) {}
+  void next(int64_t n, uint8_t* gathered) {
+    for (int64_t i = 0; i < n; ++i, ++c) {
+      const int64_t pixel = wrapped(py + c * s.yPerColumn, h) * w + wrapped(px + c * s.xPerColumn, w);
+      std::memcpy(gathered + i * Bpp, source + pixel * Bpp, Bpp);
+    }
+  }
+};
+
 template <int Bpp, Walk K, class Rule>
 void runPass(const EchoImages& eye, int64_t w, int64_t h, const EchoSampling& s, const Rule& rule) {
   platform::parallelFor(0, h, w * Bpp * 3, [&](int64_t r) {
-    const int64_t px = s.startX + r * s.xPerRow, py = s.startY + r * s.yPerRow;
-    Tracked x = Tracked::at(px, w), y = Tracked::at(py, h);
+    Gather<Bpp, K> gather(eye.source, w, h, s, s.startX + r * s.xPerRow, s.startY + r * s.yPerRow);
     const int64_t at = r * w * Bpp;
     alignas(16) uint8_t gathered[kChunk * Bpp];
     for (int64_t c0 = 0; c0 < w; c0 += kChunk) {
       const int64_t n = std::min(kChunk, w - c0);
-      for (int64_t i = 0; i < n; ++i) {
-        int64_t pixel;
-        if constexpr (K == Walk::Direct) {
-          const int64_t c = c0 + i;
-          pixel = wrapped(py + c * s.yPerColumn, h) * w + wrapped(px + c * s.xPerColumn, w);
-        } else {
-          pixel = y.whole * w + x.whole;
-          x.step(s.xPerColumn, w);
-          if constexpr (K == Walk::Both) y.step(s.yPerColumn, h);
-        }
-        std::memcpy(gathered + i * Bpp, eye.source + pixel * Bpp, Bpp);
-      }
+      gather.next(n, gathered);
       applyRule(rule, gathered, eye.input + at + c0 * Bpp, eye.output + at + c0 * Bpp, n * Bpp);
     }
   });
@@ -165,9 +213,12 @@ void blendEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoS
 
 void addSubEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
                 int32_t addWeight, int32_t subWeight, int32_t bytesPerPixel, bool alphaThroughRule) {
-  const AddSubRule rule(bytesPerPixel, addWeight, subWeight, alphaThroughRule);
-  if (bytesPerPixel == 4) return runPass<4>(eye, width, height, sampling, rule);
-  if (bytesPerPixel == 3) runPass<3>(eye, width, height, sampling, rule);
+  const auto run = [&](const auto& rule) {
+    if (bytesPerPixel == 4) return runPass<4>(eye, width, height, sampling, rule);
+    if (bytesPerPixel == 3) runPass<3>(eye, width, height, sampling, rule);
+  };
+  if (addWeight <= 256 && subWeight <= 256) return run(AddSubRule<false>(bytesPerPixel, addWeight, subWeight, alphaThroughRule));
+  run(AddSubRule<true>(bytesPerPixel, addWeight, subWeight, alphaThroughRule));
 }
 
 }  // namespace echoloop

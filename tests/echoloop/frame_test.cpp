@@ -109,9 +109,10 @@ TEST(Frame, ASetThatDoesNotFitTheInstanceChangesNothing) {
   EXPECT_EQ(instance.state().wobbleState, 0);
 }
 
-// Every frame that reaches the effect leaves the output eyes in the previous
-// outputs, whether a pass ran or not.
-TEST(Frame, OutputEyesBecomeThePreviousOutputs) {
+// Every frame that reaches the effect leaves its output eyes in the previous
+// outputs, and a frame without a pass shows them again: with the Frames
+// output, eye 1 in the host's frame and eye 2 in output record 0.
+TEST(Frame, OutputEyesAndThePreviousOutputsAgree) {
   constexpr uint32_t W = 11, H = 6;
   for (uint32_t depth : {shell::kBitDepth24, shell::kBitDepth32}) {
     for (float mode : {0.0f, 0.3f, 0.75f}) {
@@ -125,9 +126,12 @@ TEST(Frame, OutputEyesBecomeThePreviousOutputs) {
       for (int f = 0; f < 3; ++f) {
         for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 13 + f * 50);
         ASSERT_EQ(shell::processFrame(obj, frame.data()), 0u);
-        const stereo::MultiFrame& out = *obj.processMultiFrameOut1;
-        EXPECT_EQ(instance.previous(1), std::vector<uint8_t>(out.pEye1_FrameData, out.pEye1_FrameData + frame.size()));
-        EXPECT_EQ(instance.previous(2), std::vector<uint8_t>(out.pEye2_FrameData, out.pEye2_FrameData + frame.size()));
+        const uint8_t* eye2 = obj.fMulti->outFrames[0]->pEye2_FrameData;
+        EXPECT_EQ(instance.previous(1), frame);
+        EXPECT_EQ(instance.previous(2), std::vector<uint8_t>(eye2, eye2 + frame.size()));
+        if (mode == 0.3f && depth == shell::kBitDepth32) {  // 3-byte frames always run a pass
+          EXPECT_EQ(frame, std::vector<uint8_t>(instance.frameBytes(), 0)) << "nothing made yet";
+        }
       }
     }
   }
