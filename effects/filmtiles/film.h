@@ -82,18 +82,20 @@ constexpr Slot slotAt(uint32_t x, uint32_t y, const FrameShape& f, const Grid& g
 // last grid row for bottom-up frames).
 Slot gridSlot(int32_t n, const FrameShape& f, const Grid& g);
 
-// One eye's images: its mosaic, its output eye (the previous frame's output
-// until the frame copies the mosaic into it) and its input eye.
+// One eye's images: its mosaic, the grid as the previous frame showed it
+// (until the frame copies the mosaic into it), the eye's output, written
+// only at the end of the frame, and its input.
 struct EyeImages {
   uint8_t* mosaic;
+  uint8_t* shown;
   uint8_t* output;
   const uint8_t* input;
 };
 
-// The pictures of the old grid, read from the output eye, into the new grid
+// The pictures of the old grid, read from the shown grid, into the new grid
 // of the mosaic, newest first, each scaled to the new tile size; slots past
 // the old count repeat the oldest picture. The mosaic is then copied into
-// the output eye.
+// the shown grid.
 void relayout(const EyeImages& eye, const FrameShape& f, const Grid& from, const Grid& to);
 
 // One move of the advance: slot n + 1 into slot n, mirrored as the flips say.
@@ -109,8 +111,8 @@ inline constexpr int kMaxMoves = 16 * 16 - 1;
 int32_t advanceMoves(const FrameShape& f, const Grid& g, bool flipH, bool flipV, Move* moves);
 
 // Every tile one slot back towards the oldest; a moved byte is
-// s + floor(((m - s) x feed) / 256) of the source byte s of the output eye and
-// m of the mosaic, in the moves' order.
+// s + floor(((m - s) x feed) / 256) of the source byte s of the shown grid
+// and m of the mosaic, in the moves' order.
 void advance(const EyeImages& eye, const FrameShape& f, const Grid& g, int32_t feed, bool flipH, bool flipV);
 
 // The newest tile's source map in 16.16: pixel (c, r) of the tile reads the

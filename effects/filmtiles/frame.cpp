@@ -17,8 +17,8 @@ int processFrame(shell::PlugObj& obj) {
   const stereo::MultiFrame& in = *obj.processMultiFrameIn1;
   const stereo::MultiFrame& out = *obj.processMultiFrameOut1;
   runEffect(state, values, {obj.frameWidth, obj.frameHeight, bpp, obj.orientation == 2},
-            {state.mosaics.first.get(), out.pEye1_FrameData, in.pEye1_FrameData},
-            {state.mosaics.second.get(), out.pEye2_FrameData, in.pEye2_FrameData});
+            {state.mosaics.first.get(), state.shown.first.get(), out.pEye1_FrameData, in.pEye1_FrameData},
+            {state.mosaics.second.get(), state.shown.second.get(), out.pEye2_FrameData, in.pEye2_FrameData});
   return stereo::convertEyesToOutput(obj, obj.fMulti);
 }
 

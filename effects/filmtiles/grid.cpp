@@ -1,6 +1,6 @@
 // The grid's re-layout and advance. Where no written byte depends on another
 // written one (the re-layout, and the advance at "Feed Blend" 0, which copies
-// from the output eye alone) the image rows go to the team, each row taking
+// from the shown grid alone) the image rows go to the team, each row taking
 // its tiles' rows in the moves' order so that a seam pixel two tiles share
 // ends as the later move leaves it. With a feed the moves read the mosaic they
 // write, so they run in order on the calling thread, each tile row blended
@@ -99,7 +99,7 @@ void advanceEye(const EyeImages& eye, const FrameShape& f, const Grid& g, int32_
         const Move& m = moves[i];
         if (y < m.to.row || y >= m.to.row + th) continue;
         const int64_t placed = y - m.to.row, r = m.mirrorY ? th - 1 - placed : placed;
-        copyPixels<Bpp>(eye.mosaic + at(m.to.column, y), eye.output + at(m.from.column, m.from.row + r), tw,
+        copyPixels<Bpp>(eye.mosaic + at(m.to.column, y), eye.shown + at(m.from.column, m.from.row + r), tw,
                         m.mirrorX);
       }
     });
@@ -110,7 +110,7 @@ void advanceEye(const EyeImages& eye, const FrameShape& f, const Grid& g, int32_
     const bool overlapping = writesBeforeReading(m, tw);
     for (int64_t r = 0; r < th; ++r) {
       const int64_t sourceRow = m.from.row + r, row = m.to.row + (m.mirrorY ? th - 1 - r : r);
-      feedRow<Bpp>(m, eye.output + at(m.from.column, sourceRow), eye.mosaic + at(m.from.column, sourceRow),
+      feedRow<Bpp>(m, eye.shown + at(m.from.column, sourceRow), eye.mosaic + at(m.from.column, sourceRow),
                    eye.mosaic + at(m.to.column, row), tw, feed, overlapping && row == sourceRow);
     }
   }
@@ -159,7 +159,7 @@ void relayoutEye(const EyeImages& eye, const FrameShape& f, const Grid& from, co
       if (y < c.to.row || y >= c.to.row + th) continue;
       const uint32_t r = static_cast<uint32_t>(y - c.to.row);
       const int64_t sourceRow = std::min<int64_t>((c.oldY + r * stepY) >> 16, h - 1);
-      const uint8_t* source = eye.output + sourceRow * w * Bpp;
+      const uint8_t* source = eye.shown + sourceRow * w * Bpp;
       uint8_t* to = eye.mosaic + (y * w + c.to.column) * Bpp;
       for (int64_t x = 0; x < tw; ++x) {
         const int64_t column = std::min<int64_t>((c.oldX + static_cast<uint32_t>(x) * stepX) >> 16, w - 1);
@@ -167,7 +167,7 @@ void relayoutEye(const EyeImages& eye, const FrameShape& f, const Grid& from, co
       }
     }
   });
-  platform::parallelCopy(eye.output, eye.mosaic, static_cast<std::size_t>(platform::byteCount(w, h, Bpp)));
+  platform::parallelCopy(eye.shown, eye.mosaic, static_cast<std::size_t>(platform::byteCount(w, h, Bpp)));
 }
 
 }  // namespace

@@ -10,11 +10,12 @@ namespace filmtiles {
 // conversion, the grid's frame on both eyes, the output conversion.
 int processFrame(shell::PlugObj& obj);
 
-// The output eyes are read back as the grid the previous frame left: they
-// are never lent.
+// The routine only reads the input eyes and writes every byte of the output
+// eyes at the end, so the conversion steps may lend it the records' buffers.
 inline constexpr shell::EffectHooks kHooks{.setupBeforeSlots = setupMosaics,
                                            .setupAfterReady = setupGrid,
                                            .teardown = teardown,
-                                           .processFrameMulti = processFrame};
+                                           .processFrameMulti = processFrame,
+                                           .eyesOnLoan = true};
 
 }  // namespace filmtiles

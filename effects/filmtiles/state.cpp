@@ -12,9 +12,12 @@ int setupMosaics(shell::PlugObj& obj) {
   obj.effect = state;
   const int64_t bytes =
       platform::byteCount(obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
-  state->mosaics.first = platform::allocateZeroed<uint8_t>(bytes);
-  state->mosaics.second = platform::allocateZeroed<uint8_t>(bytes);
-  return state->mosaics.first != nullptr && state->mosaics.second != nullptr ? 0 : -1;
+  for (shell::EffectFrames* pair : {&state->mosaics, &state->shown}) {
+    pair->first = platform::allocateZeroed<uint8_t>(bytes);
+    pair->second = platform::allocateZeroed<uint8_t>(bytes);
+    if (pair->first == nullptr || pair->second == nullptr) return -1;
+  }
+  return 0;
 }
 
 int setupGrid(shell::PlugObj& obj) {
@@ -29,6 +32,7 @@ void teardown(shell::PlugObj& obj) {
   auto* state = static_cast<FilmStripState*>(obj.effect);
   if (state == nullptr) return;
   shell::releaseEffectFrames(state->mosaics);
+  shell::releaseEffectFrames(state->shown);
   delete state;
   obj.effect = nullptr;
 }
@@ -52,9 +56,12 @@ void runEffect(FilmStripState& state, ParameterValues v, const FrameShape& f, co
     resampleNewest(eye1, f, grid, tile.eye1, feed);
     resampleNewest(eye2, f, grid, tile.eye2, feed);
   }
+  // One read of each mosaic for both copies.
   const auto bytes = static_cast<std::size_t>(platform::byteCount(f.width, f.height, f.bytesPerPixel));
-  platform::parallelCopy(eye1.output, eye1.mosaic, bytes);
-  platform::parallelCopy(eye2.output, eye2.mosaic, bytes);
+  for (const EyeImages* eye : {&eye1, &eye2}) {
+    void* const copies[2] = {eye->shown, eye->output};
+    platform::parallelCopy(eye->mosaic, copies, 2, bytes);
+  }
 }
 
 }  // namespace filmtiles

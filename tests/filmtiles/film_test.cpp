@@ -153,8 +153,9 @@ TEST(NewestTile, ColumnsReadAtTheDefaults) {
     const NewestTile t = newestTile(v, f, g, wobble);
     for (int eye : {1, 2}) {
       SCOPED_TRACE(::testing::Message() << "eye " << eye << ", Feed Blend " << feed);
-      GuardedImage mosaic(W, H, 4), output(W, H, 4);
-      resampleNewest({mosaic.data(), output.data(), input.data()}, f, g, eye == 1 ? t.eye1 : t.eye2, feedWeight(feed));
+      GuardedImage mosaic(W, H, 4);
+      resampleNewest({mosaic.data(), nullptr, nullptr, input.data()}, f, g, eye == 1 ? t.eye1 : t.eye2,
+                     feedWeight(feed));
       for (int r : {0, 1, 269}) {
         for (int c : {0, 1, 2, 100, 479}) {
           const uint8_t* p = mosaic.pixel(1440 + c, 810 + r);
@@ -200,17 +201,20 @@ TEST(Instance, ANewInstanceRecordsATwoByTwoGridOverBlackMosaics) {
 // Both eyes' images and a state, run by the plug-in's frame or the plain one.
 struct EyePair {
   FilmStripState state{};
-  GuardedImage mosaic1, mosaic2, output1, output2;
+  GuardedImage mosaic1, mosaic2, shown1, shown2, output1, output2;
   EyePair(int32_t w, int32_t h, int32_t bpp)
-      : mosaic1(w, h, bpp), mosaic2(w, h, bpp), output1(w, h, bpp), output2(w, h, bpp) {
+      : mosaic1(w, h, bpp), mosaic2(w, h, bpp), shown1(w, h, bpp), shown2(w, h, bpp), output1(w, h, bpp),
+        output2(w, h, bpp) {
     state.previous = gridOf(2, 2, w, h);
   }
   template <class Frame>
   void frame(Frame run, const Values& v, const FrameShape& f, const GuardedImage& in1, const GuardedImage& in2) {
-    run(state, v, f, {mosaic1.data(), output1.data(), in1.data()}, {mosaic2.data(), output2.data(), in2.data()});
+    run(state, v, f, {mosaic1.data(), shown1.data(), output1.data(), in1.data()},
+        {mosaic2.data(), shown2.data(), output2.data(), in2.data()});
   }
   bool guardsIntact() const {
-    return mosaic1.guardsIntact() && mosaic2.guardsIntact() && output1.guardsIntact() && output2.guardsIntact();
+    return mosaic1.guardsIntact() && mosaic2.guardsIntact() && shown1.guardsIntact() && shown2.guardsIntact() &&
+           output1.guardsIntact() && output2.guardsIntact();
   }
 };
 
@@ -263,7 +267,7 @@ TEST(Frame, MatchesThePlainFormOverManyFramesAndThreads) {
               fast.frame(runEffect, values, f, inputs[2 * s], inputs[2 * s + 1]);
               ASSERT_TRUE(fast.output1.bytes() == expected[2 * s]) << threads << " threads, frame " << s << ", eye 1";
               ASSERT_TRUE(fast.output2.bytes() == expected[2 * s + 1]) << threads << " threads, frame " << s << ", eye 2";
-              ASSERT_TRUE(fast.mosaic1.bytes() == fast.output1.bytes());
+              ASSERT_TRUE(fast.mosaic1.bytes() == fast.output1.bytes() && fast.shown2.bytes() == fast.output2.bytes());
             }
             EXPECT_EQ(fast.state.wobbleState, plain.state.wobbleState);
             EXPECT_EQ(fast.state.angle, plain.state.angle);

@@ -10,7 +10,7 @@ struct Images {
   const FrameShape& f;
   const EyeImages& eye;
   uint8_t* mosaic(int64_t x, int64_t y) const { return eye.mosaic + (y * f.width + x) * f.bytesPerPixel; }
-  const uint8_t* output(int64_t x, int64_t y) const { return eye.output + (y * f.width + x) * f.bytesPerPixel; }
+  const uint8_t* shown(int64_t x, int64_t y) const { return eye.shown + (y * f.width + x) * f.bytesPerPixel; }
   const uint8_t* input(int64_t x, int64_t y) const { return eye.input + (y * f.width + x) * f.bytesPerPixel; }
 };
 
@@ -29,7 +29,7 @@ void relayoutPlain(const Images& im, const Grid& old, const Grid& g) {
       const int64_t sy = std::min<int64_t>((oldY + uint32_t(r) * stepY) >> 16, f.height - 1);
       for (int64_t c = 0; c < tw; ++c) {
         const int64_t sx = std::min<int64_t>((oldX + uint32_t(c) * stepX) >> 16, f.width - 1);
-        std::memcpy(im.mosaic(dx + c, dy + r), im.output(sx, sy), size_t(f.bytesPerPixel));
+        std::memcpy(im.mosaic(dx + c, dy + r), im.shown(sx, sy), size_t(f.bytesPerPixel));
       }
     }
     if (i < old.countX * old.countY - 1) {
@@ -45,7 +45,7 @@ void relayoutPlain(const Images& im, const Grid& old, const Grid& g) {
       newX = fullW - g.tileW;
     }
   }
-  std::memcpy(im.eye.output, im.eye.mosaic, size_t(f.width) * size_t(f.height) * size_t(f.bytesPerPixel));
+  std::memcpy(im.eye.shown, im.eye.mosaic, size_t(f.width) * size_t(f.height) * size_t(f.bytesPerPixel));
 }
 
 void advancePlain(const Images& im, const Grid& g, int32_t feed, bool flipH, bool flipV) {
@@ -67,7 +67,7 @@ void advancePlain(const Images& im, const Grid& g, int32_t feed, bool flipH, boo
         for (int64_t c = 0; c < tw; ++c) {
           const int64_t cc = mirrorX ? tw - 1 - c : c, rr = mirrorY ? th - 1 - r : r;
           for (int32_t b = 0; b < f.bytesPerPixel; ++b) {
-            const int32_t s = im.output(sx + c, sy + r)[b], mo = im.mosaic(sx + c, sy + r)[b];
+            const int32_t s = im.shown(sx + c, sy + r)[b], mo = im.mosaic(sx + c, sy + r)[b];
             im.mosaic(dx + cc, dy + rr)[b] = uint8_t(s + (((mo - s) * feed) >> 8));
           }
         }
@@ -136,7 +136,9 @@ void runEffectPlain(FilmStripState& state, ParameterValues v, const FrameShape& 
     newestPlain(images[1], grid, tile.eye2, feed);
   }
   for (const EyeImages* eye : {&eye1, &eye2}) {
-    std::memcpy(eye->output, eye->mosaic, size_t(f.width) * size_t(f.height) * size_t(f.bytesPerPixel));
+    const size_t bytes = size_t(f.width) * size_t(f.height) * size_t(f.bytesPerPixel);
+    std::memcpy(eye->shown, eye->mosaic, bytes);
+    std::memcpy(eye->output, eye->mosaic, bytes);
   }
 }
 
