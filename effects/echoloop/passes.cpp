@@ -6,6 +6,7 @@
 #include "effects/echoloop/passes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/parallel.h"
@@ -217,7 +218,9 @@ void addSubEcho(const EchoImages& eye, int32_t width, int32_t height, const Echo
     if (bytesPerPixel == 4) return runPass<4>(eye, width, height, sampling, rule);
     if (bytesPerPixel == 3) runPass<3>(eye, width, height, sampling, rule);
   };
-  if (addWeight <= 256 && subWeight <= 256) return run(AddSubRule<false>(bytesPerPixel, addWeight, subWeight, alphaThroughRule));
+  if (addWeight <= 256 && subWeight <= 256) {
+    return run(AddSubRule<false>(bytesPerPixel, addWeight, subWeight, alphaThroughRule));
+  }
   run(AddSubRule<true>(bytesPerPixel, addWeight, subWeight, alphaThroughRule));
 }
 
