@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "effects/echoloop/echo.h"
 #include "effects/echoloop/identity.h"
@@ -44,31 +45,29 @@ int processFrame(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
   const int32_t w = obj.frameWidth, h = obj.frameHeight;
   const stereo::MultiFrame& in = *obj.processMultiFrameIn1;
   const stereo::MultiFrame& out = *obj.processMultiFrameOut1;
-  uint8_t* const previous[2] = {state.previousOutput.first.get(), state.previousOutput.second.get()};
-  const EchoImages eyes[2] = {{previous[0], in.pEye1_FrameData, out.pEye1_FrameData},
-                              {previous[1], in.pEye2_FrameData, out.pEye2_FrameData}};
-  if (chosen->rule != Rule::None) {
-    for (int eye = 1; eye <= 2; ++eye) {
-      const EchoSampling sampling =
-          echoSampling(eyePlacement(values, eye, w, h, chosen->doubledCentreShift), w, h, c, s, wobble);
-      if (chosen->rule == Rule::Blend) {
-        blendEcho(eyes[eye - 1], w, h, sampling, f.blendWeight, chosen->alphaThroughRule);
-      } else {
-        addSubEcho(eyes[eye - 1], w, h, sampling, f.addWeight, f.subWeight, bpp, chosen->alphaThroughRule);
-      }
-    }
-  }
-  // The previous outputs always hold the last frame a pass made, so the
-  // modes without a pass show them again instead of keeping the output eyes,
-  // which may be the host's frame for this call only.
-  const auto bytes = static_cast<std::size_t>(platform::byteCount(w, h, bpp));
+  shell::EffectFrames& previous = state.previousOutput;
+  shell::EffectFrames& next = state.nextOutput;
   if (chosen->rule == Rule::None) {
-    platform::parallelCopy(out.pEye1_FrameData, previous[0], bytes);
-    platform::parallelCopy(out.pEye2_FrameData, previous[1], bytes);
-  } else {
-    platform::parallelCopy(previous[0], out.pEye1_FrameData, bytes);
-    platform::parallelCopy(previous[1], out.pEye2_FrameData, bytes);
+    // The previous outputs hold the last frame a pass made, so they are shown
+    // again (the output eyes may be the host's frame for this call only).
+    const auto bytes = static_cast<std::size_t>(platform::byteCount(w, h, bpp));
+    platform::parallelCopy(out.pEye1_FrameData, previous.first.get(), bytes);
+    platform::parallelCopy(out.pEye2_FrameData, previous.second.get(), bytes);
+    return stereo::convertEyesToOutput(obj, frames);
   }
+  const auto sampling = [&](int eye) {
+    return echoSampling(eyePlacement(values, eye, w, h, chosen->doubledCentreShift), w, h, c, s, wobble);
+  };
+  const std::array<EchoEye, 2> eyes = {
+      EchoEye{previous.first.get(), in.pEye1_FrameData, out.pEye1_FrameData, next.first.get(), sampling(1)},
+      EchoEye{previous.second.get(), in.pEye2_FrameData, out.pEye2_FrameData, next.second.get(), sampling(2)}};
+  if (chosen->rule == Rule::Blend) {
+    blendEcho(eyes, w, h, f.blendWeight, chosen->alphaThroughRule);
+  } else {
+    addSubEcho(eyes, w, h, f.addWeight, f.subWeight, bpp, chosen->alphaThroughRule);
+  }
+  std::swap(previous.first, next.first);
+  std::swap(previous.second, next.second);
   return stereo::convertEyesToOutput(obj, frames);
 }
 

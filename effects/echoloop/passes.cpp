@@ -1,7 +1,8 @@
 // The source column and row of a pixel are tracked along its row from one
 // true remainder at the row's start (no division per pixel), a row's
 // source pixels are gathered in chunks, and the rule then runs over the
-// chunk's bytes eight at a time in 16-bit lanes.
+// chunk's bytes eight at a time in 16-bit lanes. Both eyes go through one
+// loop, and the output may be written twice on its way out of the cache.
 
 #include "effects/echoloop/passes.h"
 
@@ -181,42 +182,61 @@ struct Gather<Bpp, Walk::Direct> {
   }
 };
 
+// One output row of one eye, gathered and ruled chunk by chunk.
 template <int Bpp, Walk K, class Rule>
-void runPass(const EchoImages& eye, int64_t w, int64_t h, const EchoSampling& s, const Rule& rule) {
-  platform::parallelFor(0, h, w * Bpp * 3, [&](int64_t r) {
-    Gather<Bpp, K> gather(eye.source, w, h, s, s.startX + r * s.xPerRow, s.startY + r * s.yPerRow);
-    const int64_t at = r * w * Bpp;
-    alignas(16) uint8_t gathered[kChunk * Bpp];
-    for (int64_t c0 = 0; c0 < w; c0 += kChunk) {
-      const int64_t n = std::min(kChunk, w - c0);
-      gather.next(n, gathered);
-      applyRule(rule, gathered, eye.input + at + c0 * Bpp, eye.output + at + c0 * Bpp, n * Bpp);
+void passRow(const EchoEye& eye, int64_t w, int64_t h, int64_t r, const Rule& rule) {
+  const EchoSampling& s = eye.sampling;
+  Gather<Bpp, K> gather(eye.source, w, h, s, s.startX + r * s.xPerRow, s.startY + r * s.yPerRow);
+  const int64_t at = r * w * Bpp;
+  alignas(16) uint8_t gathered[kChunk * Bpp];
+  for (int64_t c0 = 0; c0 < w; c0 += kChunk) {
+    const int64_t n = std::min(kChunk, w - c0);
+    gather.next(n, gathered);
+    uint8_t* out = eye.output + at + c0 * Bpp;
+    applyRule(rule, gathered, eye.input + at + c0 * Bpp, out, n * Bpp);
+    if (eye.kept != nullptr) std::memcpy(eye.kept + at + c0 * Bpp, out, static_cast<std::size_t>(n * Bpp));
+  }
+}
+
+Walk walkOf(const EchoSampling& s, int64_t w, int64_t h) {
+  if (std::abs(s.xPerColumn) > w * 65536 || std::abs(s.yPerColumn) > h * 65536) return Walk::Direct;
+  return s.yPerColumn == 0 ? Walk::Columns : Walk::Both;
+}
+
+template <int Bpp, class Rule>
+void runPass(std::span<const EchoEye> eyes, int32_t width, int32_t height, const Rule& rule) {
+  if (width <= 0 || height <= 0) return;
+  const int64_t w = width, h = height;
+  const auto eyeCount = static_cast<int64_t>(eyes.size());
+  platform::parallelFor(0, h, w * Bpp * 4 * eyeCount, [&](int64_t r) {
+    for (const EchoEye& eye : eyes) {
+      switch (walkOf(eye.sampling, w, h)) {
+        case Walk::Columns:
+          passRow<Bpp, Walk::Columns>(eye, w, h, r, rule);
+          break;
+        case Walk::Both:
+          passRow<Bpp, Walk::Both>(eye, w, h, r, rule);
+          break;
+        case Walk::Direct:
+          passRow<Bpp, Walk::Direct>(eye, w, h, r, rule);
+          break;
+      }
     }
   });
 }
 
-template <int Bpp, class Rule>
-void runPass(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& s, const Rule& rule) {
-  if (width <= 0 || height <= 0) return;
-  const int64_t w = width, h = height;
-  const bool trackable = std::abs(s.xPerColumn) <= w * 65536 && std::abs(s.yPerColumn) <= h * 65536;
-  if (!trackable) return runPass<Bpp, Walk::Direct>(eye, w, h, s, rule);
-  if (s.yPerColumn == 0) return runPass<Bpp, Walk::Columns>(eye, w, h, s, rule);
-  runPass<Bpp, Walk::Both>(eye, w, h, s, rule);
-}
-
 }  // namespace
 
-void blendEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
-               int32_t blendWeight, bool alphaThroughRule) {
-  runPass<4>(eye, width, height, sampling, BlendRule(4, blendWeight, alphaThroughRule));
+void blendEcho(std::span<const EchoEye> eyes, int32_t width, int32_t height, int32_t blendWeight,
+               bool alphaThroughRule) {
+  runPass<4>(eyes, width, height, BlendRule(4, blendWeight, alphaThroughRule));
 }
 
-void addSubEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
-                int32_t addWeight, int32_t subWeight, int32_t bytesPerPixel, bool alphaThroughRule) {
+void addSubEcho(std::span<const EchoEye> eyes, int32_t width, int32_t height, int32_t addWeight,
+                int32_t subWeight, int32_t bytesPerPixel, bool alphaThroughRule) {
   const auto run = [&](const auto& rule) {
-    if (bytesPerPixel == 4) return runPass<4>(eye, width, height, sampling, rule);
-    if (bytesPerPixel == 3) runPass<3>(eye, width, height, sampling, rule);
+    if (bytesPerPixel == 4) return runPass<4>(eyes, width, height, rule);
+    if (bytesPerPixel == 3) runPass<3>(eyes, width, height, rule);
   };
   if (addWeight <= 256 && subWeight <= 256) {
     return run(AddSubRule<false>(bytesPerPixel, addWeight, subWeight, alphaThroughRule));

@@ -10,9 +10,12 @@ int setupFrames(shell::PlugObj& obj) {
   obj.effect = state;
   const int64_t bytes =
       platform::byteCount(obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
-  state->previousOutput.first = platform::allocateZeroed<uint8_t>(bytes);
-  state->previousOutput.second = platform::allocateZeroed<uint8_t>(bytes);
-  return state->previousOutput.first != nullptr && state->previousOutput.second != nullptr ? 0 : -1;
+  for (shell::EffectFrames* pair : {&state->previousOutput, &state->nextOutput}) {
+    pair->first = platform::allocateZeroed<uint8_t>(bytes);
+    pair->second = platform::allocateZeroed<uint8_t>(bytes);
+    if (pair->first == nullptr || pair->second == nullptr) return -1;
+  }
+  return 0;
 }
 
 int setupMotion(shell::PlugObj& obj) {
@@ -26,6 +29,7 @@ void teardown(shell::PlugObj& obj) {
   auto* state = static_cast<EchoLoopState*>(obj.effect);
   if (state == nullptr) return;
   shell::releaseEffectFrames(state->previousOutput);
+  shell::releaseEffectFrames(state->nextOutput);
   delete state;
   obj.effect = nullptr;
 }

@@ -196,8 +196,8 @@ TEST(Rules, EveryBytePairThroughThePasses) {
             }
           }
         }
-        testing::fastEcho({source.data(), input.data(), output.data()}, W, H, identitySampling(W, H),
-                          {c.rule, c.blend, c.add, c.sub, bpp, alpha});
+        const EchoEye eye{source.data(), input.data(), output.data(), nullptr, identitySampling(W, H)};
+        testing::fastEcho({&eye, 1}, W, H, {c.rule, c.blend, c.add, c.sub, bpp, alpha});
         int wrong = 0;
         for (int y = 0; y < H; ++y) {
           for (int x = 0; x < W; ++x) {
@@ -285,25 +285,29 @@ TEST(Sampling, PositionsWrapByTrueRemainder) {
   for (const Case& c : {Case{W + 5, 5}, {W, 0}, {3 * W + 2, 2}, {5, 5}, {-3, W - 3}, {-W - 1, W - 1}}) {
     for (int64_t fraction : {0, 0x8000, 0xFFFF}) {
       SCOPED_TRACE(::testing::Message() << "column " << c.whole << " + " << fraction << "/65536");
-      const EchoSampling s{at(c.whole, fraction), int64_t{2} * H * 65536, 65536, 0, 0, 65536};
-      blendEcho({source.data(), input.data(), output.data()}, W, H, s, 0, true);
+      const EchoEye eye{source.data(), input.data(), output.data(), nullptr,
+                        {at(c.whole, fraction), int64_t{2} * H * 65536, 65536, 0, 0, 65536}};
+      blendEcho({&eye, 1}, W, H, 0, true);
       for (int x = 0; x < W; ++x) EXPECT_EQ(output.pixel(x, 3)[0], (c.expected + x) % W) << "column " << x;
       EXPECT_EQ(output.pixel(0, 4)[1], 4);
     }
   }
   for (const Case& c : {Case{H + 5, 5}, {H, 0}, {3 * H + 2, 2}, {5, 5}, {-3, H - 3}}) {
     SCOPED_TRACE(::testing::Message() << "row " << c.whole);
-    const EchoSampling s{int64_t{2} * W * 65536, at(c.whole, 0x4000), 65536, 0, 0, 65536};
-    blendEcho({source.data(), input.data(), output.data()}, W, H, s, 0, true);
+    const EchoEye eye{source.data(), input.data(), output.data(), nullptr,
+                      {int64_t{2} * W * 65536, at(c.whole, 0x4000), 65536, 0, 0, 65536}};
+    blendEcho({&eye, 1}, W, H, 0, true);
     for (int y = 0; y < H; ++y) EXPECT_EQ(output.pixel(2, y)[1], (c.expected + y) % H) << "row " << y;
   }
   EXPECT_TRUE(source.guardsIntact() && input.guardsIntact() && output.guardsIntact());
 }
 
-// The passes against the plain form over chains of frames (each output the
-// next frame's source), random samplings that turn, stretch, run backwards,
-// leave the frame on every side or step a frame side at a time, every case,
-// awkward sizes, one and several threads.
+// The passes against the plain form over chains of frames, two eyes in one
+// pass as the plug-in runs them: each eye's output is also kept, and the kept
+// image is the next frame's source. Random samplings turn, stretch, run
+// backwards, leave the frame on every side or step a frame side at a time,
+// the eyes of a frame sampling differently; every case, awkward sizes, one
+// and several threads.
 TEST(Passes, MatchThePlainFormOverManyFramesAndThreads) {
   struct Size {
     int32_t w, h;
@@ -312,48 +316,67 @@ TEST(Passes, MatchThePlainFormOverManyFramesAndThreads) {
       {Rule::Blend, 38, 0, 0, 4, true},     {Rule::Blend, 201, 0, 0, 4, false}, {Rule::AddSub, 0, 33, 15, 4, true},
       {Rule::AddSub, 0, 700, 2550, 4, false}, {Rule::AddSub, 0, 33, 15, 3, false}, {Rule::AddSub, 0, 2550, 1, 3, true},
   };
+  constexpr int kFrames = 8;
   std::mt19937 random(14);
   const auto uniform = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(random); };
   for (Size size : {Size{1, 1}, {2, 3}, {15, 7}, {97, 61}, {300, 3}, {3, 40}, {4097, 5}}) {
     for (const PassSettings& p : settings) {
       const int32_t w = size.w, h = size.h, bpp = p.bytesPerPixel;
       SCOPED_TRACE(::testing::Message() << w << " x " << h << ", rule " << int(p.rule) << ", " << bpp << " bytes");
-      GuardedImage input(w, h, bpp), start(w, h, bpp);
-      for (std::size_t i = 0; i < input.size(); ++i) {
-        input.data()[i] = uint8_t(uniform(0, 255));
-        start.data()[i] = uint8_t(uniform(0, 255));
+      std::vector<GuardedImage> inputs, starts;
+      for (int eye = 0; eye < 2; ++eye) {
+        inputs.emplace_back(w, h, bpp);
+        starts.emplace_back(w, h, bpp);
+        for (std::size_t i = 0; i < inputs[0].size(); ++i) {
+          inputs.back().data()[i] = uint8_t(uniform(0, 255));
+          starts.back().data()[i] = uint8_t(uniform(0, 255));
+        }
       }
       // Every position stays within 32 bits, where the plain form's wrapping
       // arithmetic and the passes' 64-bit positions agree.
-      std::vector<EchoSampling> frames;
+      std::vector<EchoSampling> samplings;
       const int64_t u = 65536, limit = (int64_t{1} << 30) / std::max(w, h);
-      for (int f = 0; f < 8; ++f) {
-        // The last frame steps a frame side or more per column where it can.
-        const int64_t spanX = f == 7 ? std::min(3 * w * u + 12345, limit) : 2 * u;
-        const int64_t spanY = f == 7 ? std::min(3 * h * u + 12345, limit) : 2 * u;
-        frames.push_back({uniform(-4 * w * u, 4 * w * u), uniform(-4 * h * u, 4 * h * u), uniform(-spanX, spanX),
-                          f % 3 == 0 ? 0 : uniform(-spanY, spanY), uniform(-2 * u, 2 * u), uniform(-2 * u, 2 * u)});
+      for (int f = 0; f < kFrames; ++f) {
+        // The last steps a frame side or more per column where it can.
+        const int64_t spanX = f == kFrames - 1 ? std::min(3 * w * u + 12345, limit) : 2 * u;
+        const int64_t spanY = f == kFrames - 1 ? std::min(3 * h * u + 12345, limit) : 2 * u;
+        samplings.push_back({uniform(-4 * w * u, 4 * w * u), uniform(-4 * h * u, 4 * h * u), uniform(-spanX, spanX),
+                             f % 3 == 0 ? 0 : uniform(-spanY, spanY), uniform(-2 * u, 2 * u), uniform(-2 * u, 2 * u)});
       }
-      frames[1] = identitySampling(w, h);
+      samplings[1] = identitySampling(w, h);
+      const auto samplingOf = [&](int eye, int f) { return samplings[eye == 0 ? f : kFrames - 1 - f]; };
 
-      std::vector<std::vector<uint8_t>> plain;
-      {
-        GuardedImage source = start, output(w, h, bpp);
-        for (const EchoSampling& s : frames) {
-          testing::plainEcho({source.data(), input.data(), output.data()}, w, h, s, p);
-          plain.push_back(output.bytes());
+      std::vector<uint8_t> plain[2][kFrames];
+      for (int eye = 0; eye < 2; ++eye) {
+        GuardedImage source = starts[eye], output(w, h, bpp);
+        for (int f = 0; f < kFrames; ++f) {
+          testing::plainEcho({source.data(), inputs[eye].data(), output.data()}, w, h, samplingOf(eye, f), p);
+          plain[eye][f] = output.bytes();
           std::copy(output.data(), output.data() + output.size(), source.data());
         }
       }
       for (int threads : {1, 3, 8}) {
         testsupport::withTeam(threads, [&] {
-          GuardedImage source = start, output(w, h, bpp);
-          for (std::size_t f = 0; f < frames.size(); ++f) {
-            testing::fastEcho({source.data(), input.data(), output.data()}, w, h, frames[f], p);
-            ASSERT_TRUE(output.bytes() == plain[f]) << threads << " threads, frame " << f;
-            std::copy(output.data(), output.data() + output.size(), source.data());
+          std::vector<GuardedImage> sources = starts, outputs, kept;
+          for (int eye = 0; eye < 2; ++eye) {
+            outputs.emplace_back(w, h, bpp);
+            kept.emplace_back(w, h, bpp);
           }
-          EXPECT_TRUE(source.guardsIntact() && output.guardsIntact() && input.guardsIntact());
+          for (int f = 0; f < kFrames; ++f) {
+            const EchoEye eyes[2] = {
+                {sources[0].data(), inputs[0].data(), outputs[0].data(), kept[0].data(), samplingOf(0, f)},
+                {sources[1].data(), inputs[1].data(), outputs[1].data(), kept[1].data(), samplingOf(1, f)}};
+            testing::fastEcho(eyes, w, h, p);
+            for (int eye = 0; eye < 2; ++eye) {
+              ASSERT_TRUE(outputs[eye].bytes() == plain[eye][f]) << threads << " threads, frame " << f << ", eye " << eye;
+              ASSERT_TRUE(kept[eye].bytes() == plain[eye][f]) << threads << " threads, frame " << f << ", eye " << eye;
+              std::swap(sources[eye], kept[eye]);
+            }
+          }
+          for (int eye = 0; eye < 2; ++eye) {
+            EXPECT_TRUE(sources[eye].guardsIntact() && outputs[eye].guardsIntact() && kept[eye].guardsIntact() &&
+                        inputs[eye].guardsIntact());
+          }
         });
       }
     }

@@ -18,7 +18,7 @@ int32_t wrapCoordinate(int32_t v, int32_t n) {
 
 }  // namespace
 
-void plainEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& s,
+void plainEcho(const PassImages& eye, int32_t width, int32_t height, const EchoSampling& s,
                const PassSettings& settings) {
   const int32_t bpp = settings.bytesPerPixel;
   for (int32_t r = 0; r < height; ++r) {
@@ -41,12 +41,11 @@ void plainEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoS
   }
 }
 
-void fastEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
-              const PassSettings& settings) {
+void fastEcho(std::span<const EchoEye> eyes, int32_t width, int32_t height, const PassSettings& settings) {
   if (settings.rule == Rule::Blend) {
-    blendEcho(eye, width, height, sampling, settings.blendWeight, settings.alphaThroughRule);
+    blendEcho(eyes, width, height, settings.blendWeight, settings.alphaThroughRule);
   } else {
-    addSubEcho(eye, width, height, sampling, settings.addWeight, settings.subWeight, settings.bytesPerPixel,
+    addSubEcho(eyes, width, height, settings.addWeight, settings.subWeight, settings.bytesPerPixel,
                settings.alphaThroughRule);
   }
 }

@@ -5,6 +5,7 @@
 // held against it.
 
 #include <cstdint>
+#include <span>
 
 #include "effects/echoloop/echo.h"
 #include "effects/echoloop/passes.h"
@@ -20,12 +21,17 @@ struct PassSettings {
   bool alphaThroughRule;
 };
 
-// Every 16.16 value and position must fit 32 bits.
-void plainEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
+struct PassImages {
+  const uint8_t* source;
+  const uint8_t* input;
+  uint8_t* output;
+};
+
+// One eye. Every 16.16 value and position must fit 32 bits.
+void plainEcho(const PassImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
                const PassSettings& settings);
 
-// The library's pass for the same settings.
-void fastEcho(const EchoImages& eye, int32_t width, int32_t height, const EchoSampling& sampling,
-              const PassSettings& settings);
+// The library's pass for the same settings, on every eye given.
+void fastEcho(std::span<const EchoEye> eyes, int32_t width, int32_t height, const PassSettings& settings);
 
 }  // namespace echoloop::testing
