@@ -1,4 +1,9 @@
 #pragma once
+#include <array>
+
+#include "effects/echoloop/echo.h"
+#include "effects/echoloop/hooks.h"
+#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace echoloop {
@@ -16,5 +21,28 @@ static_assert(shell::validIdentity(kEchoLoop1Identity));
 
 inline constexpr shell::StereoDefaults kEchoLoopStereoDefaults{
     .hasFxAmount = false, .outputType = 0.0f, .ctrXLeftEye = 0.15f, .ctrXRightEye = 0.85f};
+
+inline constexpr auto kEchoLoopParameters = shell::closeWithStereoRows<kEchoLoopStereoDefaults>(
+    std::array<shell::ParamDef, 15>{{{0.15f, "Blend"},
+                                     {0.44f, "Eye1 Scale X"},
+                                     {0.44f, "Eye1 Scale Y"},
+                                     {0.44f, "Eye2 Scale X"},
+                                     {0.44f, "Eye2 Scale Y"},
+                                     {0.5f, "Rotation"},
+                                     {0.5f, "Eye 1 Offset X"},
+                                     {0.5f, "Eye 1 Offset Y"},
+                                     {0.5f, "Eye 2 Offset X"},
+                                     {0.5f, "Eye 2 Offset Y"},
+                                     {0.01f, "Wobble"},
+                                     {0.09f, "Add Mul"},
+                                     {0.04f, "Sub Mul"},
+                                     {0.75f, "Blend Mode"},
+                                     {1.0f, "Process Alpha"}}});
+static_assert(kEchoLoopParameters.size() == param::kCount);
+static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
+              shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
+
+inline constexpr shell::Deliverable kEchoLoop1{kEchoLoop1Identity, kEchoLoopParameters, kHooks};
+// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace echoloop

@@ -1,0 +1,37 @@
+#include "effects/echoloop/state.h"
+
+#include <new>
+
+namespace echoloop {
+
+int setupFrames(shell::PlugObj& obj) {
+  auto* state = new (std::nothrow) EchoLoopState{};
+  if (state == nullptr) return -1;
+  obj.effect = state;
+  const int64_t bytes =
+      platform::byteCount(obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
+  for (shell::EffectFrames* pair : {&state->previousOutput, &state->nextOutput}) {
+    pair->first = platform::allocateZeroed<uint8_t>(bytes);
+    pair->second = platform::allocateZeroed<uint8_t>(bytes);
+    if (pair->first == nullptr || pair->second == nullptr) return -1;
+  }
+  return 0;
+}
+
+int setupMotion(shell::PlugObj& obj) {
+  EchoLoopState& state = stateOf(obj);
+  state.angle = 0.0f;
+  state.wobbleState = 0;
+  return 0;
+}
+
+void teardown(shell::PlugObj& obj) {
+  auto* state = static_cast<EchoLoopState*>(obj.effect);
+  if (state == nullptr) return;
+  shell::releaseEffectFrames(state->previousOutput);
+  shell::releaseEffectFrames(state->nextOutput);
+  delete state;
+  obj.effect = nullptr;
+}
+
+}  // namespace echoloop

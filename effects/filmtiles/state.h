@@ -1,0 +1,42 @@
+#pragma once
+// The film strip's instance state, kept behind PlugObj::effect, its halves of
+// instance creation and teardown, and one frame of the effect on both eyes.
+
+#include <cstdint>
+
+#include "effects/filmtiles/film.h"
+#include "shell/effect_frames.h"
+#include "shell/instance.h"
+
+namespace filmtiles {
+
+struct FilmStripState {
+  // Each eye's tile grid (first: eye 1), W x H pixels of the instance's
+  // pixel size; black at creation.
+  shell::EffectFrames mosaics;
+  // Each eye's grid as the last frame showed it, which the next frame moves
+  // its tiles from. Kept here rather than read back from the output eyes,
+  // so that those may be the host's frame.
+  shell::EffectFrames shown;
+  float angle;          // the newest tile's last rotation, radians
+  int32_t wobbleState;  // the wobble shift the last frame used
+  Grid previous;        // the grid the mosaics hold
+};
+
+inline FilmStripState& stateOf(shell::PlugObj& obj) { return *static_cast<FilmStripState*>(obj.effect); }
+
+// Before the parameter slots: the state with its zeroed mosaics and shown grids.
+int setupMosaics(shell::PlugObj& obj);
+// After fMultiReady: a 2 by 2 grid recorded, no rotation, no wobble.
+int setupGrid(shell::PlugObj& obj);
+// Releases whatever the set-up reached.
+void teardown(shell::PlugObj& obj);
+
+// One frame on both eyes: the re-layout when the counts change, the
+// advance, the newest tile, and each mosaic copied into its shown grid and
+// its output eye. A frame too small (or too large) for a grid of 16.16
+// positions only copies.
+void runEffect(FilmStripState& state, ParameterValues v, const FrameShape& f, const EyeImages& eye1,
+               const EyeImages& eye2);
+
+}  // namespace filmtiles
