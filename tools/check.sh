@@ -10,9 +10,11 @@ cmake --workflow --preset release
 cmake --workflow --preset sanitize
 
 cmake --preset tsan
-cmake --build --preset tsan --target qov_e2e_tests
-OMP_NUM_THREADS=1 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/qov_e2e_tests \
-  --gtest_filter='*InfoRecordsWhile*:*ThreadsAndInstances*'
+cmake --build --preset tsan --target qov_e2e_tests qov_timescratch_plugin_tests
+export OMP_NUM_THREADS=1 TSAN_OPTIONS=halt_on_error=1
+build/tsan/tests/qov_e2e_tests --gtest_filter='*InfoRecordsWhile*:*ThreadsAndInstances*'
+build/tsan/tests/timescratch/qov_timescratch_plugin_tests --gtest_filter='*TwoInstances*'
+unset OMP_NUM_THREADS TSAN_OPTIONS
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "check.sh: clang++ not found, fuzz targets not run" >&2
