@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/buffer.h"
 #include "platform/parallel.h"
 #include "stereo/glasses/glasses.h"
 #include "stereo/layout_run.h"
@@ -161,12 +162,12 @@ int splitFromChromaDepthToEyes(const MultiFrame* source, const MultiFrame* desti
   const int checked = Qov_Multi_InsideConversionFunctionsDataSetupInc(source, destination, swapSourceEyes,
                                                                       swapDestinationEyes, alphaFlag,
                                                                       bytesPerPixel, s);
-  if (checked != 0 || s.path == PixelPath::None) return checked;
-  if (s.width <= 0 || s.height <= 0) return -1;
+  // Nothing to split, as for every other routine.
+  if (checked != 0 || s.path == PixelPath::None || s.width <= 0 || s.height <= 0) return checked;
 
-  const auto mapBytes = static_cast<std::size_t>(int64_t{s.width} * s.height);
-  const std::unique_ptr<uint8_t[]> depth(new (std::nothrow) uint8_t[mapBytes]);
-  const std::unique_ptr<uint8_t[]> grey(new (std::nothrow) uint8_t[mapBytes]);
+  const auto mapBytes = static_cast<std::size_t>(platform::byteCount(s.width, s.height));
+  const std::unique_ptr<uint8_t[]> depth(new (std::nothrow) uint8_t[mapBytes]());
+  const std::unique_ptr<uint8_t[]> grey(new (std::nothrow) uint8_t[mapBytes]());
   if (!depth || !grey) return -1;
   const SplitMaps maps{depth.get(), grey.get(), s.width, s.height};
 

@@ -271,8 +271,9 @@ TEST(ChromaDepthSplit, DestinationWithOneBufferHoldsTheEye2View) {
   }
 }
 
-// The maps are allocated only for a frame that has pixels; a width or height
-// of 0 or less is refused before, and so is a missing record.
+// The maps are allocated only for a frame that has pixels: a width or height
+// of 0 or less has nothing to split and answers 0, as every other routine
+// does; a missing record is refused.
 TEST(ChromaDepthSplit, AllocatesTwoMapsOnlyForARealFrame) {
   struct Case {
     const char* what;
@@ -282,9 +283,9 @@ TEST(ChromaDepthSplit, AllocatesTwoMapsOnlyForARealFrame) {
     long allocations;
   };
   const Case cases[] = {
-      {"4 x 3", 4, 3, false, 0, 2},      {"width 0", 0, 3, false, -1, 0}, {"height 0", 4, 0, false, -1, 0},
-      {"width -1", -1, 3, false, -1, 0}, {"height -5", 4, -5, false, -1, 0},
-      {"both negative", -65536, -65536, false, -1, 0}, {"no destination record", 4, 3, true, -1, 0},
+      {"4 x 3", 4, 3, false, 0, 2},     {"width 0", 0, 3, false, 0, 0}, {"height 0", 4, 0, false, 0, 0},
+      {"width -1", -1, 3, false, 0, 0}, {"height -5", 4, -5, false, 0, 0},
+      {"both negative", -65536, -65536, false, 0, 0}, {"no destination record", 4, 3, true, -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,7 +301,7 @@ TEST(ChromaDepthSplit, AllocatesTwoMapsOnlyForARealFrame) {
               c.answer);
     EXPECT_EQ(glassestest::arrayAllocations() - before, c.allocations);
     EXPECT_TRUE(recorder.messages().empty());
-    if (c.answer != 0) {
+    if (c.allocations == 0) {
       EXPECT_EQ(destination.eye1.bytes(), std::vector<uint8_t>(destination.eye1.size(), 0x5A));
       EXPECT_EQ(destination.eye2.bytes(), std::vector<uint8_t>(destination.eye2.size(), 0x5A));
     }
