@@ -190,18 +190,17 @@ TEST(GlassesContract, RefusalsTouchNothing) {
   }
 }
 
-// Nothing to do: a pixel size other than 3 or 4, or an empty frame. Only the
-// sepia-blue splitter, which always fails, and the ChromaDepth split, which
-// refuses a frame without pixels, answer -1.
+// Nothing to do: a pixel size other than 3 or 4, or an empty frame. Every
+// routine answers 0 having written nothing, except the sepia-blue splitter,
+// which always fails.
 TEST(GlassesContract, NothingToDoWritesNothing) {
   struct Case {
     const char* what;
     int bytesPerPixel, width, height;
-    bool emptyFrame;
   };
   const Case cases[] = {
-      {"pixel size 2", 2, 5, 3, false}, {"pixel size 1", 1, 5, 3, false}, {"width 0", 4, 0, 3, true},
-      {"height 0", 3, 5, 0, true},      {"width -3", 4, -3, 3, true},
+      {"pixel size 2", 2, 5, 3}, {"pixel size 1", 1, 5, 3}, {"width 0", 4, 0, 3},
+      {"height 0", 3, 5, 0},     {"width -3", 4, -3, 3},
   };
   for (const RoutineCase& r : kRoutines) {
     for (const Case& c : cases) {
@@ -213,7 +212,7 @@ TEST(GlassesContract, NothingToDoWritesNothing) {
       dst.eye1Width = c.width;
       dst.eye1Height = c.height;
       platform::MessageRecorder recorder;
-      const bool refuses = r.kind == Kind::AlwaysFails || (r.kind == Kind::DepthSplit && c.emptyFrame);
+      const bool refuses = r.kind == Kind::AlwaysFails;
       EXPECT_EQ(r.routine(&src, &dst, false, false, true, c.bytesPerPixel), refuses ? -1 : 0);
       EXPECT_TRUE(recorder.messages().empty());
       EXPECT_EQ(destination.eye1.bytes(), std::vector<uint8_t>(destination.eye1.size(), 0x5A));
