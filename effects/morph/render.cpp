@@ -68,30 +68,49 @@ struct Shading {
 
 static_assert(std::endian::native == std::endian::little, "the 4-byte pixel path reads B, G, R, A as one word");
 
+// (byte x f) >> 8 for the three colour bytes of a pixel word at once: two
+// bytes per 16-bit lane, each product below 65536.
+inline uint32_t shadeColours(uint32_t p, uint32_t factor) {
+  const uint32_t even = (((p & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
+  const uint32_t odd = (((p >> 8) & 0x000000FFu) * factor) & 0x0000FF00u;
+  return even | odd;
+}
+
+// A 3-byte pixel is read as a word where the byte after it belongs to the
+// eye (every pixel but the eye's last), and written as one where the byte
+// after it is the next pixel of the same row, which the row's draw writes
+// next.
+struct Wide3 {
+  bool read;
+  bool write;
+};
+
 template <int Bpp, bool ShadeColour, bool ShadeAlpha>
-inline void putPixel(uint8_t* d, const uint8_t* s, uint32_t factor, uint32_t alphaFactor) {
+inline void putPixel(uint8_t* d, const uint8_t* s, uint32_t factor, uint32_t alphaFactor, Wide3 wide = {}) {
   if constexpr (Bpp == 4) {
     uint32_t p;
     std::memcpy(&p, s, 4);
     if constexpr (ShadeColour) {
-      // (byte x f) >> 8 for all four bytes at once: two bytes per 16-bit lane,
-      // each product below 65536.
-      const uint32_t even = (((p & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
-      const uint32_t odd = (((p >> 8) & 0x00FF00FFu) * factor) & 0x0000FF00u;
       uint32_t alpha = p & 0xFF000000u;
       if constexpr (ShadeAlpha) alpha = uint32_t{shadeByte(s[3], static_cast<int32_t>(alphaFactor))} << 24;
-      p = even | odd | alpha;
+      p = shadeColours(p, factor) | alpha;
     }
     std::memcpy(d, &p, 4);
-  } else if constexpr (!ShadeColour) {
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
   } else {
-    const auto f = static_cast<int32_t>(factor);
-    d[0] = shadeByte(s[0], f);
-    d[1] = shadeByte(s[1], f);
-    d[2] = shadeByte(s[2], f);
+    uint32_t p;
+    if (wide.read) {
+      std::memcpy(&p, s, 4);
+    } else {
+      p = uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16;
+    }
+    if constexpr (ShadeColour) p = shadeColours(p, factor);
+    if (wide.write) {
+      std::memcpy(d, &p, 4);
+    } else {
+      d[0] = static_cast<uint8_t>(p);
+      d[1] = static_cast<uint8_t>(p >> 8);
+      d[2] = static_cast<uint8_t>(p >> 16);
+    }
   }
 }
 
@@ -201,26 +220,59 @@ void refreshBand(const FrameJob& job, int64_t band, View* viewRow, uint8_t* alph
   }
 }
 
+// What the draw of one output row reads, in locals: the byte stores of a
+// row may alias anything, a FrameJob field included.
+struct RowDraw {
+  const int32_t* columnLookup;
+  const int32_t* rowLookup;
+  const uint8_t* source1;
+  const uint8_t* source2;
+  uint8_t* d1;
+  uint8_t* d2;
+  int64_t width;
+  int64_t height;
+  int64_t lastPixel;  // W x H - 1
+};
+
+inline RowDraw rowDraw(const FrameJob& job, int64_t r, int bpp) {
+  const int64_t width = job.width;
+  return {job.columnLookup, job.rowLookup, job.source1, job.source2, job.work1 + r * width * bpp,
+          job.work2 + r * width * bpp, width, job.height, width * job.height - 1};
+}
+
 // Output row r at full resolution: pixel c draws view entry c.
 template <int Bpp, bool ShadeColour, bool ShadeAlpha>
-void drawFullRow(const FrameJob& job, const ViewEntry* view, const uint8_t* alpha, int64_t r) {
-  const int64_t width = job.width;
-  uint8_t* d1 = job.work1 + r * width * Bpp;
-  uint8_t* d2 = job.work2 + r * width * Bpp;
-  for (int64_t c = 0; c < width; ++c, d1 += Bpp, d2 += Bpp) {
-    // The source reads scatter over the eye: ask for them early.
-    if (c + kPrefetchAhead < width) {
-      const ViewEntry& ahead = view[c + kPrefetchAhead];
-      const int64_t aheadRow = int64_t{job.rowLookup[ahead.row]} * width;
-      __builtin_prefetch(job.source1 + (aheadRow + job.columnLookup[ahead.column1]) * Bpp);
-      __builtin_prefetch(job.source2 + (aheadRow + job.columnLookup[ahead.column2]) * Bpp);
-    }
+void drawFullRow(const RowDraw row, const ViewEntry* view, const uint8_t* alpha) {
+  const int32_t* const columnLookup = row.columnLookup;
+  const int32_t* const rowLookup = row.rowLookup;
+  const uint8_t* const source1 = row.source1;
+  const uint8_t* const source2 = row.source2;
+  uint8_t* d1 = row.d1;
+  uint8_t* d2 = row.d2;
+  const int64_t width = row.width;
+  // The source reads scatter over the eye: ask for them early.
+  const int64_t ahead = std::min(width, kPrefetchAhead);
+  for (int64_t c = 0; c < ahead; ++c) {
     const ViewEntry& v = view[c];
-    const int64_t sourceRow = int64_t{job.rowLookup[v.row]} * width;
-    const uint8_t* s1 = job.source1 + (sourceRow + job.columnLookup[v.column1]) * Bpp;
-    const uint8_t* s2 = job.source2 + (sourceRow + job.columnLookup[v.column2]) * Bpp;
-    putPixel<Bpp, ShadeColour, ShadeAlpha>(d1, s1, v.factor1, ShadeAlpha ? alpha[2 * c] : 0u);
-    putPixel<Bpp, ShadeColour, ShadeAlpha>(d2, s2, v.factor2, ShadeAlpha ? alpha[2 * c + 1] : 0u);
+    const int64_t sourceRow = int64_t{rowLookup[v.row]} * width;
+    __builtin_prefetch(source1 + (sourceRow + columnLookup[v.column1]) * Bpp);
+    __builtin_prefetch(source2 + (sourceRow + columnLookup[v.column2]) * Bpp);
+  }
+  for (int64_t c = 0; c < width; ++c, d1 += Bpp, d2 += Bpp) {
+    if (c + kPrefetchAhead < width) {
+      const ViewEntry& v = view[c + kPrefetchAhead];
+      const int64_t sourceRow = int64_t{rowLookup[v.row]} * width;
+      __builtin_prefetch(source1 + (sourceRow + columnLookup[v.column1]) * Bpp);
+      __builtin_prefetch(source2 + (sourceRow + columnLookup[v.column2]) * Bpp);
+    }
+    const ViewEntry v = view[c];
+    const int64_t sourceRow = int64_t{rowLookup[v.row]} * width;
+    const int64_t p1 = sourceRow + columnLookup[v.column1], p2 = sourceRow + columnLookup[v.column2];
+    const bool writeWide = c + 1 < width;
+    putPixel<Bpp, ShadeColour, ShadeAlpha>(d1, source1 + p1 * Bpp, v.factor1, ShadeAlpha ? alpha[2 * c] : 0u,
+                                           {p1 < row.lastPixel, writeWide});
+    putPixel<Bpp, ShadeColour, ShadeAlpha>(d2, source2 + p2 * Bpp, v.factor2, ShadeAlpha ? alpha[2 * c + 1] : 0u,
+                                           {p2 < row.lastPixel, writeWide});
   }
 }
 
@@ -229,21 +281,27 @@ void drawFullRow(const FrameJob& job, const ViewEntry* view, const uint8_t* alph
 // names a block and the pixel's place within its own block picks the pixel
 // in the source block.
 template <int Bpp, bool ShadeColour, bool ShadeAlpha>
-void drawQuarterRow(const FrameJob& job, const WideViewEntry* view, const uint8_t* alpha, int64_t r) {
-  const int64_t width = job.width;
-  const int64_t lastColumn = job.grid.columns - 1;
-  uint8_t* d1 = job.work1 + r * width * Bpp;
-  uint8_t* d2 = job.work2 + r * width * Bpp;
+void drawQuarterRow(const RowDraw row, const WideViewEntry* view, const uint8_t* alpha, int64_t lastColumn,
+                    int64_t r) {
+  const int32_t* const columnLookup = row.columnLookup;
+  const int32_t* const rowLookup = row.rowLookup;
+  const uint8_t* const source1 = row.source1;
+  const uint8_t* const source2 = row.source2;
+  uint8_t* d1 = row.d1;
+  uint8_t* d2 = row.d2;
+  const int64_t width = row.width, lastRow = row.height - 1;
   for (int64_t c = 0; c < width; ++c, d1 += Bpp, d2 += Bpp) {
     const int64_t g = std::min(c >> 2, lastColumn);
     const WideViewEntry& v = view[g];
-    const int64_t sourceRow = std::min<int64_t>(4 * int64_t{job.rowLookup[v.row]} + (r & 3), job.height - 1);
-    const int64_t column1 = std::min<int64_t>(4 * int64_t{job.columnLookup[v.column1]} + (c & 3), width - 1);
-    const int64_t column2 = std::min<int64_t>(4 * int64_t{job.columnLookup[v.column2]} + (c & 3), width - 1);
-    putPixel<Bpp, ShadeColour, ShadeAlpha>(d1, job.source1 + (sourceRow * width + column1) * Bpp, v.factor1,
-                                           ShadeAlpha ? alpha[2 * g] : 0u);
-    putPixel<Bpp, ShadeColour, ShadeAlpha>(d2, job.source2 + (sourceRow * width + column2) * Bpp, v.factor2,
-                                           ShadeAlpha ? alpha[2 * g + 1] : 0u);
+    const int64_t sourceRow = std::min<int64_t>(4 * int64_t{rowLookup[v.row]} + (r & 3), lastRow);
+    const int64_t column1 = std::min<int64_t>(4 * int64_t{columnLookup[v.column1]} + (c & 3), width - 1);
+    const int64_t column2 = std::min<int64_t>(4 * int64_t{columnLookup[v.column2]} + (c & 3), width - 1);
+    const int64_t p1 = sourceRow * width + column1, p2 = sourceRow * width + column2;
+    const bool writeWide = c + 1 < width;
+    putPixel<Bpp, ShadeColour, ShadeAlpha>(d1, source1 + p1 * Bpp, v.factor1, ShadeAlpha ? alpha[2 * g] : 0u,
+                                           {p1 < row.lastPixel, writeWide});
+    putPixel<Bpp, ShadeColour, ShadeAlpha>(d2, source2 + p2 * Bpp, v.factor2, ShadeAlpha ? alpha[2 * g + 1] : 0u,
+                                           {p2 < row.lastPixel, writeWide});
   }
 }
 
@@ -264,9 +322,9 @@ void runBand(const FrameJob& job, int64_t band) {
   const int64_t rowBytes = int64_t{job.width} * Bpp;
   for (int64_t r = first; r < last; ++r) {
     if constexpr (kQuarter<View>) {
-      drawQuarterRow<Bpp, ShadeColour, ShadeAlpha>(job, viewRow, alphaRow, r);
+      drawQuarterRow<Bpp, ShadeColour, ShadeAlpha>(rowDraw(job, r, Bpp), viewRow, alphaRow, columns - 1, r);
     } else {
-      drawFullRow<Bpp, ShadeColour, ShadeAlpha>(job, viewRow, alphaRow, r);
+      drawFullRow<Bpp, ShadeColour, ShadeAlpha>(rowDraw(job, r, Bpp), viewRow, alphaRow);
     }
     if (job.out1 != nullptr) {
       const int64_t o = r * rowBytes;
