@@ -82,11 +82,13 @@ const std::vector<std::vector<ParamChange>> kSchedule = {
     {{kMapBlend, 0.2f}, {kTransposeX, 0.73f}, {kTransposeY, 0.31f}, {kFxAmount, 1.0f}, {kScaleY, 0.0f}},
 };
 
-// Frames after the morph has stopped: the remap's view of the current map
-// kept, remade for new shading strengths, a target selected but never read,
-// one morphed toward while its centres move, shading off and on.
+// A centre moved before the first frame (the current map stays the build of
+// the creation's centres), then frames after the morph has stopped: the
+// remap's view of the current map kept, remade for new shading strengths, a
+// target selected but never read, one morphed toward while its centres move,
+// shading off and on.
 const std::vector<std::vector<ParamChange>> kSettledSchedule = {
-    {},
+    {{kCtrXRightEye, 0.7f}},
     {{kMapBlend, 1.0f}},
     {},
     {{kShadeAmount, 0.3f}},
