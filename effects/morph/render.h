@@ -37,7 +37,8 @@ constexpr uint8_t shadeByte(uint8_t byte, int32_t factor) { return static_cast<u
 
 // A frame's lookup of 4 x period cells: cell k is wrap table `tableIndex`'s
 // entry, floor(k x (tableIndex + 1) / 4) mod period, plus trunc(offset),
-// corrected once into [0, period).
+// corrected once into [0, period). The wrap tables are not kept: walking one
+// costs an addition and a comparison per cell, as reading it would.
 void fillLookup(int32_t* lookup, int32_t tableIndex, int32_t period, double offset);
 
 // One frame of the effect on an instance whose state the set-up made: reads
