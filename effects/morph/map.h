@@ -15,6 +15,8 @@ struct MapEntry {
   int32_t y;   // the source row of both eyes
   int16_t shade1;
   int16_t shade2;
+
+  friend bool operator==(const MapEntry&, const MapEntry&) = default;
 };
 static_assert(sizeof(MapEntry) == 16);
 

@@ -3,12 +3,12 @@
 // row loop that writes the requested fields of each entry from the map's
 // formulas, and the family of builder functions one set of formulas gives.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "effects/morph/map.h"
 #include "effects/morph/state.h"
-#include "platform/parallel.h"
 
 namespace morph {
 
@@ -64,13 +64,13 @@ struct EyeValue {
 };
 
 // Formula: EyeValue eye1(double row, double column), eye2(...), and
-// double row(double row, double column), each with its wrap applied.
+// double row(double row, double column), each with its wrap applied. Writes
+// the requested fields of grid rows [first, last) of `map`, whose row i
+// starts at entry i x columns.
 template <class Formula>
-void buildMapFields(MapEntry* map, int32_t columns, int32_t rows, const Formula& formula, unsigned fields) {
-  if (columns <= 0 || rows <= 0) return;
-  // Square roots and arc tangents: an entry costs what a memcpy of a few
-  // hundred bytes does.
-  platform::parallelFor(0, rows, int64_t{columns} * 256, [&](int64_t i) {
+void buildMapRows(MapEntry* map, int32_t columns, const Formula& formula, unsigned fields, int64_t first,
+                  int64_t last) {
+  for (int64_t i = first; i < last; ++i) {
     MapEntry* entry = map + i * columns;
     const double di = static_cast<double>(i);
     for (int32_t j = 0; j < columns; ++j, ++entry) {
@@ -87,7 +87,7 @@ void buildMapFields(MapEntry* map, int32_t columns, int32_t rows, const Formula&
       }
       if (fields == kAllFields) entry->y = fixedPosition(formula.row(di, dj));
     }
-  });
+  }
 }
 
 template <class Formula>
@@ -117,18 +117,24 @@ auto withFormula(int mapNumber, const MapGeometry& g, const Visit& visit) {
 // from a MapGeometry.
 template <template <int> class Full, template <int> class Quarter>
 struct TwisterMaps {
-  // The requested fields of map n over the whole grid; other map numbers
+  // The requested fields of rows [first, last) of map n; other map numbers
   // build nothing.
   template <template <int> class Formula>
-  static void build(MapEntry* map, int mapNumber, const MapGeometry& g, unsigned fields) {
+  static void build(MapEntry* map, int mapNumber, const MapGeometry& g, unsigned fields, int64_t first,
+                    int64_t last) {
     if (mapNumber < 0 || mapNumber > kTargetCount) return;
-    withFormula<Formula>(mapNumber, g, [&](const auto& f) { buildMapFields(map, g.columns, g.rows, f, fields); });
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, g.rows);
+    if (g.columns <= 0 || first >= last) return;
+    withFormula<Formula>(mapNumber, g, [&](const auto& f) { buildMapRows(map, g.columns, f, fields, first, last); });
   }
-  static void buildFields(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields) {
-    build<Full>(map, mapNumber, mapGeometry(inputs, false), fields);
+  static void buildRows(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields, int64_t first,
+                        int64_t last) {
+    build<Full>(map, mapNumber, mapGeometry(inputs, false), fields, first, last);
   }
-  static void buildFields4K(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields) {
-    build<Quarter>(map, mapNumber, mapGeometry(inputs, true), fields);
+  static void buildRows4K(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields, int64_t first,
+                          int64_t last) {
+    build<Quarter>(map, mapNumber, mapGeometry(inputs, true), fields, first, last);
   }
 
   static MapEntry entry(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
@@ -140,18 +146,7 @@ struct TwisterMaps {
                                 [&](const auto& f) { return mapEntryAt(f, row, column); });
   }
 
-  static int make(MorphState& state, const MapInputs& inputs, int32_t n) {
-    return runTwisterCall(state, inputs, n, buildFields);
-  }
-  static int make4K(MorphState& state, const MapInputs& inputs, int32_t n) {
-    return runTwisterCall(state, inputs, n, buildFields4K);
-  }
-
-  // The family's table around its two named builder calls, which wrap make
-  // and make4K.
-  static constexpr MapBuilders table(TwisterMapCall makeTwisterMap, TwisterMapCall makeTwisterMap4K) {
-    return {makeTwisterMap, makeTwisterMap4K, buildFields, buildFields4K, entry, entry4K};
-  }
+  static constexpr MapBuilders table() { return {buildRows, buildRows4K, entry, entry4K}; }
 };
 
 }  // namespace morph

@@ -113,9 +113,6 @@ using Maps = TwisterMaps<FullFormula, QuarterFormula>;
 
 }  // namespace
 
-int makeTwisterMap(MorphState& state, const MapInputs& inputs, int32_t n) { return Maps::make(state, inputs, n); }
-int makeTwisterMap4K(MorphState& state, const MapInputs& inputs, int32_t n) { return Maps::make4K(state, inputs, n); }
-
-constexpr MapBuilders kMorphMapBuilders = Maps::table(makeTwisterMap, makeTwisterMap4K);
+constexpr MapBuilders kMorphMapBuilders = Maps::table();
 
 }  // namespace morph

@@ -9,11 +9,8 @@
 
 namespace morph {
 
-// n = 0: every map and the accumulators; 1 to 4: that target alone. Answer 0.
-int makeTwisterMap(MorphState& state, const MapInputs& inputs, int32_t n);
-int makeTwisterMap4K(MorphState& state, const MapInputs& inputs, int32_t n);
-
-// The two calls above, and the field builders and entries they run.
+// The morph formulas of makeTwisterMap (full resolution) and makeTwisterMap4K
+// (the quarter grid); the state's makeTwisterMap runs them.
 extern const MapBuilders kMorphMapBuilders;
 
 }  // namespace morph

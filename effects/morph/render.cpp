@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "effects/morph/state.h"
 #include "platform/parallel.h"
@@ -12,18 +13,14 @@
 namespace morph {
 namespace {
 
-void morphToward(MapEntry* current, const MapEntry* target, const MapGrid& grid, int32_t weight) {
-  platform::parallelFor(0, grid.rows, 2 * grid.columns * int64_t{sizeof(MapEntry)}, [&](int64_t r) {
-    MapEntry* c = current + r * grid.columns;
-    const MapEntry* t = target + r * grid.columns;
-    for (int32_t j = 0; j < grid.columns; ++j, ++c, ++t) {
-      c->x1 = morphStep(c->x1, t->x1, weight);
-      c->x2 = morphStep(c->x2, t->x2, weight);
-      c->y = morphStep(c->y, t->y, weight);
-      c->shade1 = static_cast<int16_t>(morphStep(c->shade1, t->shade1, weight));
-      c->shade2 = static_cast<int16_t>(morphStep(c->shade2, t->shade2, weight));
-    }
-  });
+void morphRow(MapEntry* c, const MapEntry* t, int32_t columns, int32_t weight) {
+  for (int32_t j = 0; j < columns; ++j, ++c, ++t) {
+    c->x1 = morphStep(c->x1, t->x1, weight);
+    c->x2 = morphStep(c->x2, t->x2, weight);
+    c->y = morphStep(c->y, t->y, weight);
+    c->shade1 = static_cast<int16_t>(morphStep(c->shade1, t->shade1, weight));
+    c->shade2 = static_cast<int16_t>(morphStep(c->shade2, t->shade2, weight));
+  }
 }
 
 // One correction per frame: a scroll step larger than the period is left for
@@ -38,19 +35,31 @@ double scrolled(double scroll, int32_t tableIndex, float transpose, double perio
   return s;
 }
 
-void fillLookup(int32_t* lookup, const int32_t* wrapTable, int32_t period, double offset) {
+}  // namespace
+
+void fillLookup(int32_t* lookup, int32_t tableIndex, int32_t period, double offset) {
   const int32_t shift = static_cast<int32_t>(offset);
+  const int32_t step = tableIndex + 1;
   const int64_t cells = int64_t{4} * period;
+  // Wrap table `tableIndex` walked cell by cell: `wrapped` is
+  // floor(k x step / 4) mod period and `rest` is k x step mod 4.
+  int32_t wrapped = 0, rest = 0;
   for (int64_t k = 0; k < cells; ++k) {
-    int32_t c = wrapTable[k] + shift;
+    int32_t c = wrapped + shift;
     if (c >= period) {
       c -= period;
     } else if (c < 0) {
       c += period;
     }
     lookup[k] = c;
+    rest += step;
+    wrapped += rest >> 2;
+    rest &= 3;
+    while (wrapped >= period) wrapped -= period;
   }
 }
+
+namespace {
 
 struct Shading {
   int32_t colour;  // S
@@ -59,125 +68,303 @@ struct Shading {
 
 static_assert(std::endian::native == std::endian::little, "the 4-byte pixel path reads B, G, R, A as one word");
 
+// (byte x f) >> 8 for the three colour bytes of a pixel word at once: two
+// bytes per 16-bit lane, each product below 65536.
+inline uint32_t shadeColours(uint32_t p, uint32_t factor) {
+  const uint32_t even = (((p & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
+  const uint32_t odd = (((p >> 8) & 0x000000FFu) * factor) & 0x0000FF00u;
+  return even | odd;
+}
+
+// A 3-byte pixel is read as a word where the byte after it belongs to the
+// eye (every pixel but the eye's last), and written as one where the byte
+// after it is the next pixel of the same row, which the row's draw writes
+// next.
+struct Wide3 {
+  bool read;
+  bool write;
+};
+
 template <int Bpp, bool ShadeColour, bool ShadeAlpha>
-inline void putPixel(uint8_t* d, const uint8_t* s, int32_t shade, Shading strength) {
+inline void putPixel(uint8_t* d, const uint8_t* s, uint32_t factor, uint32_t alphaFactor, Wide3 wide = {}) {
   if constexpr (Bpp == 4) {
     uint32_t p;
     std::memcpy(&p, s, 4);
     if constexpr (ShadeColour) {
-      // (byte x f) >> 8 for all four bytes at once: two bytes per 16-bit lane,
-      // each product below 65536.
-      const uint32_t f = static_cast<uint32_t>(shadeFactor(shade, strength.colour));
-      const uint32_t even = (((p & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-      const uint32_t odd = (((p >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
       uint32_t alpha = p & 0xFF000000u;
-      if constexpr (ShadeAlpha) alpha = uint32_t{shadeByte(s[3], shadeFactor(shade, strength.alpha))} << 24;
-      p = even | (odd & 0x0000FF00u) | alpha;
+      if constexpr (ShadeAlpha) alpha = uint32_t{shadeByte(s[3], static_cast<int32_t>(alphaFactor))} << 24;
+      p = shadeColours(p, factor) | alpha;
     }
     std::memcpy(d, &p, 4);
-  } else if constexpr (!ShadeColour) {
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
   } else {
-    const int32_t f = shadeFactor(shade, strength.colour);
-    d[0] = shadeByte(s[0], f);
-    d[1] = shadeByte(s[1], f);
-    d[2] = shadeByte(s[2], f);
+    uint32_t p;
+    if (wide.read) {
+      std::memcpy(&p, s, 4);
+    } else {
+      p = uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16;
+    }
+    if constexpr (ShadeColour) p = shadeColours(p, factor);
+    if (wide.write) {
+      std::memcpy(d, &p, 4);
+    } else {
+      d[0] = static_cast<uint8_t>(p);
+      d[1] = static_cast<uint8_t>(p >> 8);
+      d[2] = static_cast<uint8_t>(p >> 16);
+    }
   }
 }
 
-struct RemapJob {
-  const MapEntry* map;
+// The "FX Amount" mix of one row, as shell::mixFxAmount gives it for a
+// destination that is neither source.
+template <int Bpp>
+void mixRow(uint8_t* d, const uint8_t* unprocessed, const uint8_t* effected, int64_t pixels, int32_t amount) {
+  const int64_t bytes = pixels * Bpp;
+  if (amount == 0 || (amount == 255 && Bpp == 3)) {
+    std::memcpy(d, amount == 0 ? unprocessed : effected, static_cast<std::size_t>(bytes));
+    return;
+  }
+  if (Bpp == 4 && amount == 255) {
+    for (int64_t i = 0; i < bytes; i += 4) {
+      uint32_t a, b;
+      std::memcpy(&a, unprocessed + i, 4);
+      std::memcpy(&b, effected + i, 4);
+      const uint32_t p = (b & 0x00FFFFFFu) | (a & 0xFF000000u);
+      std::memcpy(d + i, &p, 4);
+    }
+    return;
+  }
+  const auto weight = static_cast<uint32_t>(amount);
+  for (int64_t i = 0; i < bytes; ++i) d[i] = shell::mixByte(unprocessed[i], effected[i], 255u - weight, weight);
+  if constexpr (Bpp == 4) {
+    for (int64_t i = 3; i < bytes; i += 4) d[i] = unprocessed[i];
+  }
+}
+
+// Everything one frame's row loop reads and writes.
+struct FrameJob {
+  // The current map: built first where no frame has read it yet, then
+  // morphed toward the selected target (whose pending fields are built
+  // first), then turned into the view.
+  MapEntry* current;
+  MapEntry* target;
+  int targetNumber;
+  unsigned targetFields;
+  MapInputs targetInputs;
+  bool buildCurrent;
+  MapInputs currentInputs;
+  MapRowsBuilder buildRows;
+  int32_t weight;
+  bool morph;
+  bool refreshView;
+
+  void* view;  // ViewEntry or WideViewEntry, in output order
+  uint8_t* alphaFactors;
   const int32_t* columnLookup;
   const int32_t* rowLookup;
   const uint8_t* source1;
   const uint8_t* source2;
   uint8_t* work1;
   uint8_t* work2;
+  uint8_t* out1;  // null: the mix runs after the loop
+  uint8_t* out2;
+  int32_t amount;
   int32_t width;
   int32_t height;
   MapGrid grid;
-  bool mapUpright;  // orientation 2: entry i at pixel i; otherwise the map turned by 180 degrees
+  bool upright;  // orientation 2: entry i at pixel i; otherwise the map turned by 180 degrees
   Shading strength;
 };
 
 inline constexpr int64_t kPrefetchAhead = 16;
 
-// Full resolution: pixel i draws entry i or entry W x H - 1 - i.
-template <int Bpp, bool ShadeColour, bool ShadeAlpha>
-void remapFull(const RemapJob& job) {
-  const int64_t width = job.width;
-  const int64_t last = width * job.height - 1;
-  platform::parallelFor(0, job.height, width * (4 * Bpp + int64_t{sizeof(MapEntry)}), [&](int64_t r) {
-    const int64_t first = r * width;
-    const MapEntry* entry = job.mapUpright ? job.map + first : job.map + (last - first);
-    const int64_t step = job.mapUpright ? 1 : -1;
-    uint8_t* d1 = job.work1 + first * Bpp;
-    uint8_t* d2 = job.work2 + first * Bpp;
-    for (int64_t c = 0; c < width; ++c, entry += step, d1 += Bpp, d2 += Bpp) {
-      // The source reads scatter over the eye: ask for them early.
-      if (c + kPrefetchAhead < width) {
-        const MapEntry* ahead = entry + kPrefetchAhead * step;
-        const int64_t aheadRow = int64_t{job.rowLookup[ahead->y >> 8]} * width;
-        __builtin_prefetch(job.source1 + (aheadRow + job.columnLookup[ahead->x1 >> 8]) * Bpp);
-        __builtin_prefetch(job.source2 + (aheadRow + job.columnLookup[ahead->x2 >> 8]) * Bpp);
-      }
-      const int64_t sourceRow = int64_t{job.rowLookup[entry->y >> 8]} * width;
-      const uint8_t* s1 = job.source1 + (sourceRow + job.columnLookup[entry->x1 >> 8]) * Bpp;
-      const uint8_t* s2 = job.source2 + (sourceRow + job.columnLookup[entry->x2 >> 8]) * Bpp;
-      putPixel<Bpp, ShadeColour, ShadeAlpha>(d1, s1, entry->shade1, job.strength);
-      putPixel<Bpp, ShadeColour, ShadeAlpha>(d2, s2, entry->shade2, job.strength);
-    }
-  });
-}
+template <class View>
+constexpr bool kQuarter = std::is_same_v<View, WideViewEntry>;
 
-// Quarter grid: each entry covers a 4 x 4 block, the last row and column of
-// entries stretch over what W and H leave; a lookup value names a block and
-// the pixel's place within its own block picks the pixel in the source block.
-template <int Bpp, bool ShadeColour, bool ShadeAlpha>
-void remapQuarter(const RemapJob& job) {
-  const int32_t columns = job.grid.columns, rows = job.grid.rows;
-  const int64_t last = int64_t{columns} * rows - 1;
-  const int32_t lastColumnCell = 4 * columns - 1, lastRowCell = 4 * rows - 1;
-  const int64_t width = job.width;
-  platform::parallelFor(0, job.height, width * (4 * Bpp + int64_t{sizeof(MapEntry)}), [&](int64_t r) {
-    const int64_t gridRow = std::min<int64_t>(r >> 2, rows - 1) * columns;
-    uint8_t* d1 = job.work1 + r * width * Bpp;
-    uint8_t* d2 = job.work2 + r * width * Bpp;
-    for (int64_t c = 0; c < width; ++c, d1 += Bpp, d2 += Bpp) {
-      const int64_t g = gridRow + std::min<int64_t>(c >> 2, columns - 1);
-      const MapEntry& e = job.map[job.mapUpright ? g : last - g];
-      const int32_t rowCell = std::clamp(e.y >> 8, 0, lastRowCell);
-      const int64_t sourceRow = std::min<int64_t>(4 * int64_t{job.rowLookup[rowCell]} + (r & 3), job.height - 1);
-      const int32_t cell1 = std::clamp(e.x1 >> 8, 0, lastColumnCell);
-      const int32_t cell2 = std::clamp(e.x2 >> 8, 0, lastColumnCell);
-      const int64_t column1 = std::min<int64_t>(4 * int64_t{job.columnLookup[cell1]} + (c & 3), width - 1);
-      const int64_t column2 = std::min<int64_t>(4 * int64_t{job.columnLookup[cell2]} + (c & 3), width - 1);
-      putPixel<Bpp, ShadeColour, ShadeAlpha>(d1, job.source1 + (sourceRow * width + column1) * Bpp, e.shade1,
-                                             job.strength);
-      putPixel<Bpp, ShadeColour, ShadeAlpha>(d2, job.source2 + (sourceRow * width + column2) * Bpp, e.shade2,
-                                             job.strength);
-    }
-  });
-}
-
-template <int Bpp, bool ShadeColour, bool ShadeAlpha>
-void remapWith(const RemapJob& job) {
-  if (job.grid.quarter) {
-    remapQuarter<Bpp, ShadeColour, ShadeAlpha>(job);
+// The view of one entry. At full resolution every cell lies in the lookups
+// (the builders and the morph keep it so); on the quarter grid the cells of
+// narrow grids are held at the last one.
+template <class View>
+inline View viewOf(const MapEntry& e, const FrameJob& job) {
+  const auto f1 = static_cast<uint8_t>(shadeFactor(e.shade1, job.strength.colour));
+  const auto f2 = static_cast<uint8_t>(shadeFactor(e.shade2, job.strength.colour));
+  if constexpr (kQuarter<View>) {
+    const int32_t lastColumnCell = 4 * job.grid.columns - 1, lastRowCell = 4 * job.grid.rows - 1;
+    return {std::clamp(e.x1 >> 8, 0, lastColumnCell), std::clamp(e.x2 >> 8, 0, lastColumnCell),
+            std::clamp(e.y >> 8, 0, lastRowCell), f1, f2};
   } else {
-    remapFull<Bpp, ShadeColour, ShadeAlpha>(job);
+    return {static_cast<uint16_t>(e.x1 >> 8), static_cast<uint16_t>(e.x2 >> 8), static_cast<uint16_t>(e.y >> 8), f1,
+            f2};
   }
 }
 
-template <int Bpp>
-void remap(const RemapJob& job) {
-  if (job.strength.colour <= 0) return remapWith<Bpp, false, false>(job);
-  if constexpr (Bpp == 4) {
-    if (job.strength.alpha > 0) return remapWith<Bpp, true, true>(job);
+// The map work of one band: its map row made current, then its view row.
+template <class View, bool ShadeAlpha>
+void refreshBand(const FrameJob& job, int64_t band, View* viewRow, uint8_t* alphaRow) {
+  const int32_t columns = job.grid.columns;
+  const int64_t mapRow = job.upright ? band : job.grid.rows - 1 - band;
+  if (job.buildCurrent) job.buildRows(job.current, kCurrentMap, job.currentInputs, kAllFields, mapRow, mapRow + 1);
+  MapEntry* current = job.current + mapRow * columns;
+  if (job.morph) {
+    if (job.targetFields != 0) {
+      job.buildRows(job.target, job.targetNumber, job.targetInputs, job.targetFields, mapRow, mapRow + 1);
+    }
+    morphRow(current, job.target + mapRow * columns, columns, job.weight);
   }
-  remapWith<Bpp, true, false>(job);
+  for (int32_t j = 0; j < columns; ++j) {
+    const MapEntry& e = current[job.upright ? j : columns - 1 - j];
+    viewRow[j] = viewOf<View>(e, job);
+    if constexpr (ShadeAlpha) {
+      alphaRow[2 * j] = static_cast<uint8_t>(shadeFactor(e.shade1, job.strength.alpha));
+      alphaRow[2 * j + 1] = static_cast<uint8_t>(shadeFactor(e.shade2, job.strength.alpha));
+    }
+  }
+}
+
+// What the draw of one output row reads, in locals: the byte stores of a
+// row may alias anything, a FrameJob field included.
+struct RowDraw {
+  const int32_t* columnLookup;
+  const int32_t* rowLookup;
+  const uint8_t* source1;
+  const uint8_t* source2;
+  uint8_t* d1;
+  uint8_t* d2;
+  int64_t width;
+  int64_t height;
+  int64_t lastPixel;  // W x H - 1
+};
+
+inline RowDraw rowDraw(const FrameJob& job, int64_t r, int bpp) {
+  const int64_t width = job.width;
+  return {job.columnLookup, job.rowLookup, job.source1, job.source2, job.work1 + r * width * bpp,
+          job.work2 + r * width * bpp, width, job.height, width * job.height - 1};
+}
+
+// Output row r at full resolution: pixel c draws view entry c.
+template <int Bpp, bool ShadeColour, bool ShadeAlpha>
+void drawFullRow(const RowDraw row, const ViewEntry* view, const uint8_t* alpha) {
+  const int32_t* const columnLookup = row.columnLookup;
+  const int32_t* const rowLookup = row.rowLookup;
+  const uint8_t* const source1 = row.source1;
+  const uint8_t* const source2 = row.source2;
+  uint8_t* d1 = row.d1;
+  uint8_t* d2 = row.d2;
+  const int64_t width = row.width;
+  // The source reads scatter over the eye: ask for them early.
+  const int64_t ahead = std::min(width, kPrefetchAhead);
+  for (int64_t c = 0; c < ahead; ++c) {
+    const ViewEntry& v = view[c];
+    const int64_t sourceRow = int64_t{rowLookup[v.row]} * width;
+    __builtin_prefetch(source1 + (sourceRow + columnLookup[v.column1]) * Bpp);
+    __builtin_prefetch(source2 + (sourceRow + columnLookup[v.column2]) * Bpp);
+  }
+  for (int64_t c = 0; c < width; ++c, d1 += Bpp, d2 += Bpp) {
+    if (c + kPrefetchAhead < width) {
+      const ViewEntry& v = view[c + kPrefetchAhead];
+      const int64_t sourceRow = int64_t{rowLookup[v.row]} * width;
+      __builtin_prefetch(source1 + (sourceRow + columnLookup[v.column1]) * Bpp);
+      __builtin_prefetch(source2 + (sourceRow + columnLookup[v.column2]) * Bpp);
+    }
+    const ViewEntry v = view[c];
+    const int64_t sourceRow = int64_t{rowLookup[v.row]} * width;
+    const int64_t p1 = sourceRow + columnLookup[v.column1], p2 = sourceRow + columnLookup[v.column2];
+    const bool writeWide = c + 1 < width;
+    putPixel<Bpp, ShadeColour, ShadeAlpha>(d1, source1 + p1 * Bpp, v.factor1, ShadeAlpha ? alpha[2 * c] : 0u,
+                                           {p1 < row.lastPixel, writeWide});
+    putPixel<Bpp, ShadeColour, ShadeAlpha>(d2, source2 + p2 * Bpp, v.factor2, ShadeAlpha ? alpha[2 * c + 1] : 0u,
+                                           {p2 < row.lastPixel, writeWide});
+  }
+}
+
+// Output row r on the quarter grid: each entry covers a 4 x 4 block, the last
+// row and column of entries stretch over what W and H leave; a lookup value
+// names a block and the pixel's place within its own block picks the pixel
+// in the source block.
+template <int Bpp, bool ShadeColour, bool ShadeAlpha>
+void drawQuarterRow(const RowDraw row, const WideViewEntry* view, const uint8_t* alpha, int64_t lastColumn,
+                    int64_t r) {
+  const int32_t* const columnLookup = row.columnLookup;
+  const int32_t* const rowLookup = row.rowLookup;
+  const uint8_t* const source1 = row.source1;
+  const uint8_t* const source2 = row.source2;
+  uint8_t* d1 = row.d1;
+  uint8_t* d2 = row.d2;
+  const int64_t width = row.width, lastRow = row.height - 1;
+  for (int64_t c = 0; c < width; ++c, d1 += Bpp, d2 += Bpp) {
+    const int64_t g = std::min(c >> 2, lastColumn);
+    const WideViewEntry& v = view[g];
+    const int64_t sourceRow = std::min<int64_t>(4 * int64_t{rowLookup[v.row]} + (r & 3), lastRow);
+    const int64_t column1 = std::min<int64_t>(4 * int64_t{columnLookup[v.column1]} + (c & 3), width - 1);
+    const int64_t column2 = std::min<int64_t>(4 * int64_t{columnLookup[v.column2]} + (c & 3), width - 1);
+    const int64_t p1 = sourceRow * width + column1, p2 = sourceRow * width + column2;
+    const bool writeWide = c + 1 < width;
+    putPixel<Bpp, ShadeColour, ShadeAlpha>(d1, source1 + p1 * Bpp, v.factor1, ShadeAlpha ? alpha[2 * g] : 0u,
+                                           {p1 < row.lastPixel, writeWide});
+    putPixel<Bpp, ShadeColour, ShadeAlpha>(d2, source2 + p2 * Bpp, v.factor2, ShadeAlpha ? alpha[2 * g + 1] : 0u,
+                                           {p2 < row.lastPixel, writeWide});
+  }
+}
+
+// One band: a map row (at full resolution) or a grid row (on the quarter
+// grid) and the output rows that draw it, output band b drawing map row b or,
+// turned, the last row but b.
+template <class View, int Bpp, bool ShadeColour, bool ShadeAlpha>
+void runBand(const FrameJob& job, int64_t band) {
+  const int32_t columns = job.grid.columns;
+  View* viewRow = static_cast<View*>(job.view) + band * columns;
+  uint8_t* alphaRow = ShadeAlpha ? job.alphaFactors + band * 2 * columns : nullptr;
+  if (job.refreshView) refreshBand<View, ShadeAlpha>(job, band, viewRow, alphaRow);
+  int64_t first = band, last = band + 1;
+  if constexpr (kQuarter<View>) {
+    first = 4 * band;
+    last = band == job.grid.rows - 1 ? job.height : first + 4;
+  }
+  const int64_t rowBytes = int64_t{job.width} * Bpp;
+  for (int64_t r = first; r < last; ++r) {
+    if constexpr (kQuarter<View>) {
+      drawQuarterRow<Bpp, ShadeColour, ShadeAlpha>(rowDraw(job, r, Bpp), viewRow, alphaRow, columns - 1, r);
+    } else {
+      drawFullRow<Bpp, ShadeColour, ShadeAlpha>(rowDraw(job, r, Bpp), viewRow, alphaRow);
+    }
+    if (job.out1 != nullptr) {
+      const int64_t o = r * rowBytes;
+      mixRow<Bpp>(job.out1 + o, job.source1 + o, job.work1 + o, job.width, job.amount);
+      mixRow<Bpp>(job.out2 + o, job.source2 + o, job.work2 + o, job.width, job.amount);
+    }
+  }
+}
+
+template <class View, int Bpp, bool ShadeColour, bool ShadeAlpha>
+void runFrame(const FrameJob& job) {
+  // What one band moves: the view, two source reads, two work writes and
+  // two mixes per pixel; a map build costs far more.
+  int64_t bytes = int64_t{job.width} * (kQuarter<View> ? 4 : 1) * (sizeof(View) + 8 * Bpp);
+  if (job.buildCurrent || job.targetFields != 0) bytes += int64_t{job.grid.columns} * 256;
+  platform::parallelFor(0, job.grid.rows, bytes,
+                        [&](int64_t band) { runBand<View, Bpp, ShadeColour, ShadeAlpha>(job, band); });
+}
+
+template <class View, int Bpp>
+void runFrameShaded(const FrameJob& job) {
+  if (job.strength.colour <= 0) return runFrame<View, Bpp, false, false>(job);
+  if constexpr (Bpp == 4) {
+    if (job.strength.alpha > 0) return runFrame<View, Bpp, true, true>(job);
+  }
+  runFrame<View, Bpp, true, false>(job);
+}
+
+template <class View>
+void runFrameOf(const FrameJob& job, int32_t bpp) {
+  if (bpp == 4) {
+    runFrameShaded<View, 4>(job);
+  } else {
+    runFrameShaded<View, 3>(job);
+  }
+}
+
+bool overlaps(const uint8_t* a, const uint8_t* b, std::size_t bytes) {
+  const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+  return x < y + bytes && y < x + bytes;
 }
 
 }  // namespace
@@ -193,14 +380,14 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
     s.selectedTarget = target;
     s.morphProgress = 0.0f;
   }
-  s.makeTwisterMap(s, mapInputs(obj), target);
+  makeTwisterMap(s, mapInputs(obj), target);
 
   // The progress is updated before it is tested: the frame that reaches 0.99
-  // does not morph.
+  // does not morph. A weight of 0 moves nothing.
   const float blend = obj.param(kMapBlend);
   const int32_t weight = static_cast<int32_t>(255.0f * blend);
   s.morphProgress = blend * (1.0f - s.morphProgress) + s.morphProgress;
-  if (s.morphProgress < 0.99f && weight != 0) morphToward(s.currentMap.get(), s.map(target), grid, weight);
+  const bool morph = s.morphProgress < 0.99f && weight != 0;
 
   const int32_t columnIndex = static_cast<int32_t>((1.0f - obj.param(kScaleX)) * 31.0f);
   const int32_t rowIndex = static_cast<int32_t>((1.0f - obj.param(kScaleY)) * 31.0f);
@@ -221,30 +408,73 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
   const double offY = wrapInto(
       (static_cast<double>(obj.param(kOffsetY)) + 4 * sinPhaseX * std::sin(s.phaseY)) * grid.height + s.scrollY,
       grid.height);
-  fillLookup(s.columnLookup.get(), s.columnWrapTable(columnIndex), grid.columns, offX);
-  fillLookup(s.rowLookup.get(), s.rowWrapTable(rowIndex), grid.rows, offY);
+  fillLookup(s.columnLookup.get(), columnIndex, grid.columns, offX);
+  fillLookup(s.rowLookup.get(), rowIndex, grid.rows, offY);
 
   const Shading strength{static_cast<int16_t>(255.0f * obj.param(kShadeAmount)),
                          static_cast<int16_t>(255.0f * obj.param(kAlphaShade))};
+  const int32_t amount = shell::fxAmountWeight(obj.param(kFxAmount));
+  const std::size_t eyeBytes = static_cast<std::size_t>(int64_t{width} * height * bpp);
+
   if (entryCount(grid) == 0) {
     // No grid to draw with (a frame under 4 pixels on one side in quarter mode).
-    const std::size_t bytes = static_cast<std::size_t>(int64_t{width} * height * bpp);
-    platform::parallelCopy(s.workEye1.get(), in.pEye1_FrameData, bytes);
-    platform::parallelCopy(s.workEye2.get(), in.pEye2_FrameData, bytes);
-  } else {
-    const RemapJob job{s.currentMap.get(), s.columnLookup.get(), s.rowLookup.get(), in.pEye1_FrameData,
-                       in.pEye2_FrameData, s.workEye1.get(), s.workEye2.get(), width, height, grid,
-                       obj.orientation == 2, strength};
-    if (bpp == 4) {
-      remap<4>(job);
-    } else {
-      remap<3>(job);
-    }
+    s.currentPending = false;
+    platform::parallelCopy(s.workEye1.get(), in.pEye1_FrameData, eyeBytes);
+    platform::parallelCopy(s.workEye2.get(), in.pEye2_FrameData, eyeBytes);
+    shell::mixFxAmount(out.pEye1_FrameData, in.pEye1_FrameData, s.workEye1.get(), width, height, bpp, amount);
+    shell::mixFxAmount(out.pEye2_FrameData, in.pEye2_FrameData, s.workEye2.get(), width, height, bpp, amount);
+    return;
   }
 
-  const int32_t amount = shell::fxAmountWeight(obj.param(kFxAmount));
-  shell::mixFxAmount(out.pEye1_FrameData, in.pEye1_FrameData, s.workEye1.get(), width, height, bpp, amount);
-  shell::mixFxAmount(out.pEye2_FrameData, in.pEye2_FrameData, s.workEye2.get(), width, height, bpp, amount);
+  // The mix goes into the row loop unless an output eye shares memory with
+  // an input eye, which the remap reads anywhere.
+  const bool fuseMix = !overlaps(out.pEye1_FrameData, in.pEye1_FrameData, eyeBytes) &&
+                       !overlaps(out.pEye1_FrameData, in.pEye2_FrameData, eyeBytes) &&
+                       !overlaps(out.pEye2_FrameData, in.pEye1_FrameData, eyeBytes) &&
+                       !overlaps(out.pEye2_FrameData, in.pEye2_FrameData, eyeBytes);
+  const bool refreshView = s.currentPending || morph || !s.viewKey.valid || s.viewKey.colour != strength.colour ||
+                           s.viewKey.alpha != strength.alpha;
+  FrameJob job{};
+  job.current = s.currentMap.get();
+  job.target = s.map(target);
+  job.targetNumber = target;
+  job.targetFields = morph ? s.pendingTargetFields(target) : 0u;
+  job.targetInputs = s.targetWanted[target - 1].inputs;
+  job.buildCurrent = s.currentPending;
+  job.currentInputs = s.currentInputs;
+  job.buildRows = s.rowsBuilder();
+  job.weight = weight;
+  job.morph = morph;
+  job.refreshView = refreshView;
+  job.view = grid.quarter ? static_cast<void*>(s.wideView.get()) : static_cast<void*>(s.view.get());
+  job.alphaFactors = s.alphaFactors.get();
+  job.columnLookup = s.columnLookup.get();
+  job.rowLookup = s.rowLookup.get();
+  job.source1 = in.pEye1_FrameData;
+  job.source2 = in.pEye2_FrameData;
+  job.work1 = s.workEye1.get();
+  job.work2 = s.workEye2.get();
+  job.out1 = fuseMix ? out.pEye1_FrameData : nullptr;
+  job.out2 = fuseMix ? out.pEye2_FrameData : nullptr;
+  job.amount = amount;
+  job.width = width;
+  job.height = height;
+  job.grid = grid;
+  job.upright = obj.orientation == 2;
+  job.strength = strength;
+  if (grid.quarter) {
+    runFrameOf<WideViewEntry>(job, bpp);
+  } else {
+    runFrameOf<ViewEntry>(job, bpp);
+  }
+
+  s.currentPending = false;
+  if (morph) s.targetBuilt[target - 1] = s.targetWanted[target - 1];
+  if (refreshView) s.viewKey = {true, strength.colour, strength.alpha};
+  if (!fuseMix) {
+    shell::mixFxAmount(out.pEye1_FrameData, in.pEye1_FrameData, s.workEye1.get(), width, height, bpp, amount);
+    shell::mixFxAmount(out.pEye2_FrameData, in.pEye2_FrameData, s.workEye2.get(), width, height, bpp, amount);
+  }
 }
 
 }  // namespace morph

@@ -35,6 +35,12 @@ constexpr int32_t shadeFactor(int32_t shade, int32_t strength) {
 // A byte shaded by factor f in 0..255: (byte x f) >> 8.
 constexpr uint8_t shadeByte(uint8_t byte, int32_t factor) { return static_cast<uint8_t>((byte * factor) >> 8); }
 
+// A frame's lookup of 4 x period cells: cell k is wrap table `tableIndex`'s
+// entry, floor(k x (tableIndex + 1) / 4) mod period, plus trunc(offset),
+// corrected once into [0, period). The wrap tables are not kept: walking one
+// costs an addition and a comparison per cell, as reading it would.
+void fillLookup(int32_t* lookup, int32_t tableIndex, int32_t period, double offset);
+
 // One frame of the effect on an instance whose state the set-up made: reads
 // the unprocessed eyes of `in`, renders the work eyes and leaves them mixed
 // with `in` by "FX Amount" in the eyes of `out`. Parameters must be clamped.

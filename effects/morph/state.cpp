@@ -1,39 +1,60 @@
 #include "effects/morph/state.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/parallel.h"
 
 namespace morph {
-namespace {
 
-void fillWrapTables(int32_t* tables, int32_t period) {
-  const int64_t cells = int64_t{4} * period;
-  platform::parallelFor(0, kWrapTableCount, cells * int64_t{sizeof(int32_t)}, [&](int64_t i) {
-    int32_t* table = tables + i * cells;
-    for (int64_t k = 0; k < cells; ++k) table[k] = static_cast<int32_t>(k * (i + 1) / 4 % period);
-  });
+void buildMap(const MapBuilders& builders, bool quarter, MapEntry* map, int mapNumber, const MapInputs& inputs,
+              unsigned fields) {
+  const MapRowsBuilder build = quarter ? builders.buildRows4K : builders.buildRows;
+  const int32_t columns = quarter ? inputs.width / 4 : inputs.width;
+  const int32_t rows = quarter ? inputs.height / 4 : inputs.height;
+  if (columns <= 0 || rows <= 0) return;
+  // Square roots and arc tangents: an entry costs what a memcpy of a few
+  // hundred bytes does.
+  platform::parallelFor(0, rows, int64_t{columns} * 256,
+                        [&](int64_t i) { build(map, mapNumber, inputs, fields, i, i + 1); });
 }
 
-}  // namespace
+unsigned MorphState::pendingTargetFields(int target) const {
+  const Request& wanted = targetWanted[target - 1];
+  const Request& built = targetBuilt[target - 1];
+  if (!wanted.valid) return 0u;
+  if (!built.valid) return kAllFields;
+  return (built.inputs.ctrXRightEye != wanted.inputs.ctrXRightEye ? kEye1Fields : 0u) |
+         (built.inputs.ctrXLeftEye != wanted.inputs.ctrXLeftEye ? kEye2Fields : 0u);
+}
 
-int runTwisterCall(MorphState& state, const MapInputs& inputs, int32_t n, MapFieldBuilder build) {
+int makeTwisterMap(MorphState& state, const MapInputs& inputs, int32_t n) {
   for (int target = 1; target <= kTargetCount; ++target) {
-    if (n != 0 && n != target) continue;
-    MorphState::BuiltWith& built = state.targetBuiltWith[target - 1];
-    unsigned fields = kAllFields;
-    if (n != 0 && built.valid) {
-      fields = (built.ctrXRightEye != inputs.ctrXRightEye ? kEye1Fields : 0u) |
-               (built.ctrXLeftEye != inputs.ctrXLeftEye ? kEye2Fields : 0u);
-    }
-    if (fields != 0) build(state.map(target), target, inputs, fields);
-    built = {true, inputs.ctrXLeftEye, inputs.ctrXRightEye};
+    if (n == 0 || n == target) state.targetWanted[target - 1] = {true, inputs};
   }
   if (n == 0) {
     state.phaseX = state.phaseY = state.scrollX = state.scrollY = 0.0;
-    build(state.map(kCurrentMap), kCurrentMap, inputs, kAllFields);
+    state.currentPending = true;
+    state.currentInputs = inputs;
+    state.viewKey.valid = false;
   }
   return 0;
+}
+
+void readMap(const MorphState& state, int mapNumber, MapEntry* out) {
+  const std::size_t bytes = static_cast<std::size_t>(entryCount(state.grid)) * sizeof(MapEntry);
+  const bool quarter = state.grid.quarter;
+  if (mapNumber == kCurrentMap) {
+    if (state.currentPending) {
+      buildMap(*state.builders, quarter, out, kCurrentMap, state.currentInputs, kAllFields);
+    } else if (bytes != 0) {
+      std::memcpy(out, state.currentMap.get(), bytes);
+    }
+    return;
+  }
+  if (bytes != 0) std::memcpy(out, state.targetMaps[mapNumber - 1].get(), bytes);
+  const unsigned fields = state.pendingTargetFields(mapNumber);
+  if (fields != 0) buildMap(*state.builders, quarter, out, mapNumber, state.targetWanted[mapNumber - 1].inputs, fields);
 }
 
 int setupBeforeSlots(shell::PlugObj& obj) {
@@ -51,11 +72,12 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
   MorphState* state = stateOf(obj);
   if (state == nullptr) return -1;
   state->grid = mapGrid(obj.frameWidth, obj.frameHeight);
+  state->builders = &builders;
   const MapGrid& grid = state->grid;
   if (!positionsFit(grid)) return -1;
-  state->makeTwisterMap = grid.quarter ? builders.makeTwisterMap4K : builders.makeTwisterMap;
 
-  // The quarter grid needs W' x H' entries, not a full frame's worth.
+  // The quarter grid needs W' x H' entries, not a full frame's worth. Pages
+  // that no frame writes (a target never selected) are never touched.
   const int64_t entries = entryCount(grid);
   state->currentMap = platform::allocateZeroed<MapEntry>(entries);
   if (!state->currentMap) return -1;
@@ -63,17 +85,21 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
     target = platform::allocateZeroed<MapEntry>(entries);
     if (!target) return -1;
   }
-
-  state->makeTwisterMap(*state, mapInputs(obj), 0);
-
-  state->columnWrapTables = platform::allocateZeroed<int32_t>(int64_t{kWrapTableCount} * 4 * grid.columns);
-  state->rowWrapTables = platform::allocateZeroed<int32_t>(int64_t{kWrapTableCount} * 4 * grid.rows);
+  if (grid.quarter) {
+    state->wideView = platform::allocateZeroed<WideViewEntry>(entries);
+  } else {
+    state->view = platform::allocateZeroed<ViewEntry>(entries);
+  }
+  if (!state->view && !state->wideView) return -1;
+  if (shell::bytesPerPixelForBitDepth(obj.bitDepth) == 4) {
+    state->alphaFactors = platform::allocateZeroed<uint8_t>(2 * entries);
+    if (!state->alphaFactors) return -1;
+  }
   state->columnLookup = platform::allocateZeroed<int32_t>(int64_t{4} * grid.columns);
   state->rowLookup = platform::allocateZeroed<int32_t>(int64_t{4} * grid.rows);
-  if (!state->columnWrapTables || !state->rowWrapTables || !state->columnLookup || !state->rowLookup) return -1;
-  fillWrapTables(state->columnWrapTables.get(), grid.columns);
-  fillWrapTables(state->rowWrapTables.get(), grid.rows);
+  if (!state->columnLookup || !state->rowLookup) return -1;
 
+  makeTwisterMap(*state, mapInputs(obj), 0);
   state->selectedTarget = 0;
   state->morphProgress = 0.0f;
   return 0;

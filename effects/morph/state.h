@@ -10,44 +10,61 @@
 
 namespace morph {
 
-struct MorphState;
-
-// Fills `fields` of map `mapNumber` (0 current, 1 to 4 targets) on the grid of
-// the inputs' frame size.
-using MapFieldBuilder = void (*)(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields);
-// One entry of map `mapNumber`, as the field builder computes it.
+// Fills `fields` of rows [first, last) of map `mapNumber` (0 current, 1 to 4
+// targets) on the grid of the inputs' frame size; `map` is the map's entry 0.
+// Rows outside the grid and other map numbers are left alone.
+using MapRowsBuilder = void (*)(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields,
+                                int64_t first, int64_t last);
+// One entry of map `mapNumber`, as the row builder computes it.
 using MapEntryFunction = MapEntry (*)(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column);
-// makeTwisterMap or makeTwisterMap4K of a deliverable.
-using TwisterMapCall = int (*)(MorphState& state, const MapInputs& inputs, int32_t n);
 
-// A deliverable's maps; the state and the render are the same for all. The
-// set-up picks one of the two builder calls by the mode; the field builders
-// and the entry functions are what those calls run, on the full frame and
-// on the quarter grid.
+// A deliverable's maps; the state and the render are the same for all: its
+// formulas on the full frame and on the quarter grid.
 struct MapBuilders {
-  TwisterMapCall makeTwisterMap;    // frames up to 4096 on both sides
-  TwisterMapCall makeTwisterMap4K;  // larger frames, on the quarter grid
-  MapFieldBuilder buildFields;
-  MapFieldBuilder buildFields4K;
+  MapRowsBuilder buildRows;    // frames up to 4096 on both sides
+  MapRowsBuilder buildRows4K;  // larger frames, on the quarter grid
   MapEntryFunction entry;
   MapEntryFunction entry4K;
 };
 
-inline constexpr int kWrapTableCount = 32;
+// `fields` of the whole of map `mapNumber`, its rows spread over the team.
+void buildMap(const MapBuilders& builders, bool quarter, MapEntry* map, int mapNumber, const MapInputs& inputs,
+              unsigned fields);
+
+// What the remap reads of a current-map entry in a frame: the three lookup
+// cells and each eye's shading factor for this frame's "Shade Amount", in the
+// order the output pixels draw them. Cells fit 16 bits at full resolution
+// (below 4W <= 16384); the quarter grid, a sixteenth of the entries, keeps
+// them whole.
+struct ViewEntry {
+  uint16_t column1;
+  uint16_t column2;
+  uint16_t row;
+  uint8_t factor1;
+  uint8_t factor2;
+};
+static_assert(sizeof(ViewEntry) == 8);
+
+struct WideViewEntry {
+  int32_t column1;
+  int32_t column2;
+  int32_t row;
+  uint8_t factor1;
+  uint8_t factor2;
+};
+static_assert(sizeof(WideViewEntry) == 16);
 
 struct MorphState {
   platform::Buffer<uint8_t> workEye1;
   platform::Buffer<uint8_t> workEye2;
+  // The five maps have room for the grid's entries from creation on; what
+  // they hold is written when a frame first reads it (see below).
   platform::Buffer<MapEntry> currentMap;
   platform::Buffer<MapEntry> targetMaps[kTargetCount];
   double phaseX = 0.0;
   double phaseY = 0.0;
   double scrollX = 0.0;
   double scrollY = 0.0;
-  // Table i of each kind follows table i - 1: 4W' (4H') entries each,
-  // entry k = floor(k (i + 1) / 4) mod W' (H').
-  platform::Buffer<int32_t> columnWrapTables;
-  platform::Buffer<int32_t> rowWrapTables;
   int32_t selectedTarget = 0;  // 0 until the first frame
   float morphProgress = 0.0f;
 
@@ -56,23 +73,42 @@ struct MorphState {
   platform::Buffer<int32_t> rowLookup;
 
   MapGrid grid{};
-  // The deliverable's makeTwisterMap, or makeTwisterMap4K on the quarter grid.
-  TwisterMapCall makeTwisterMap = nullptr;
-  // The centre values each target was last built with, so that a call
-  // rebuilds only what they changed.
-  struct BuiltWith {
+  const MapBuilders* builders = nullptr;
+
+  // Maps are values of the builder calls, written when first read. A target
+  // is a pure function of the frame size and the two centres: `wanted` holds
+  // the centres of the last call for it, `built` those its entries hold (the
+  // row depends on neither, so it is built once, with the first build of the
+  // eyes). The current map, until a frame first reads it, is the build of
+  // `currentInputs`.
+  struct Request {
     bool valid;
-    float ctrXLeftEye;
-    float ctrXRightEye;
-  } targetBuiltWith[kTargetCount]{};
+    MapInputs inputs;
+  };
+  Request targetWanted[kTargetCount]{};
+  Request targetBuilt[kTargetCount]{};
+  bool currentPending = false;
+  MapInputs currentInputs{};
+
+  // The remap's view of the current map, in output order (full resolution
+  // `view`, quarter grid `wideView`), and for 4-byte pixels each eye's alpha
+  // factor; valid while the current map and the shading strengths it was
+  // made with stay the same.
+  platform::Buffer<ViewEntry> view;
+  platform::Buffer<WideViewEntry> wideView;
+  platform::Buffer<uint8_t> alphaFactors;  // two per entry
+  struct ViewKey {
+    bool valid;
+    int32_t colour;
+    int32_t alpha;
+  } viewKey{};
 
   MapEntry* map(int mapNumber) {
     return mapNumber == kCurrentMap ? currentMap.get() : targetMaps[mapNumber - 1].get();
   }
-  const int32_t* columnWrapTable(int index) const {
-    return columnWrapTables.get() + int64_t{index} * 4 * grid.columns;
-  }
-  const int32_t* rowWrapTable(int index) const { return rowWrapTables.get() + int64_t{index} * 4 * grid.rows; }
+  MapRowsBuilder rowsBuilder() const { return grid.quarter ? builders->buildRows4K : builders->buildRows; }
+  // The fields of target n (1 to 4) that differ from what its last call asked for.
+  unsigned pendingTargetFields(int target) const;
 };
 
 inline MorphState* stateOf(shell::PlugObj& obj) { return static_cast<MorphState*>(obj.effect); }
@@ -81,15 +117,20 @@ inline MapInputs mapInputs(const shell::PlugObj& obj) {
   return {obj.frameWidth, obj.frameHeight, obj.param(kCtrXLeftEye), obj.param(kCtrXRightEye)};
 }
 
-// The order of one builder call: n = 0 builds the four targets, zeroes the
-// accumulators, then builds the current map; n = 1 to 4 rebuilds that target;
-// any other n changes nothing. Answers 0. A target is a pure function of the
-// frame size and the two centres, and only these calls write it: a rebuild
-// writes only the eye fields whose centre changed since its last build.
-int runTwisterCall(MorphState& state, const MapInputs& inputs, int32_t n, MapFieldBuilder build);
+// The order of one builder call (makeTwisterMap, or makeTwisterMap4K on the
+// quarter grid): n = 0 asks for the four targets, zeroes the accumulators,
+// then asks for the current map; n = 1 to 4 asks for that target; any other n
+// changes nothing. Answers 0. What a call asks for is what the map then reads
+// as (readMap); its entries are computed when a frame first needs them.
+int makeTwisterMap(MorphState& state, const MapInputs& inputs, int32_t n);
+
+// The map as the calls so far define it, into `out` (entryCount(grid)
+// entries), without changing the state. For tests.
+void readMap(const MorphState& state, int mapNumber, MapEntry* out);
 
 // Effect halves of instance creation and teardown. Both set-up steps answer
 // 0, or -1 when memory could not be had (teardown then releases what exists).
+// Everything a frame uses is allocated here; frames only fill it.
 int setupBeforeSlots(shell::PlugObj& obj);
 int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders);
 void teardown(shell::PlugObj& obj);

@@ -134,11 +134,6 @@ using Maps = morph::TwisterMaps<FullFormula, QuarterFormula>;
 
 }  // namespace
 
-int makeTwisterMap(morph::MorphState& state, const MapInputs& inputs, int32_t n) { return Maps::make(state, inputs, n); }
-int makeTwisterMap4K(morph::MorphState& state, const MapInputs& inputs, int32_t n) {
-  return Maps::make4K(state, inputs, n);
-}
-
-constexpr morph::MapBuilders kWormholeMapBuilders = Maps::table(makeTwisterMap, makeTwisterMap4K);
+constexpr morph::MapBuilders kWormholeMapBuilders = Maps::table();
 
 }  // namespace wormhole

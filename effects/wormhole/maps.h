@@ -13,11 +13,9 @@ namespace wormhole {
 using morph::MapEntry;
 using morph::MapInputs;
 
-// n = 0: every map and the accumulators; 1 to 4: that target alone. Answer 0.
-int makeTwisterMap(morph::MorphState& state, const MapInputs& inputs, int32_t n);
-int makeTwisterMap4K(morph::MorphState& state, const MapInputs& inputs, int32_t n);
-
-// The two calls above, and the field builders and entries they run.
+// The wormhole formulas of makeTwisterMap (full resolution) and
+// makeTwisterMap4K (the quarter grid); the morph state's makeTwisterMap runs
+// them in this deliverable.
 extern const morph::MapBuilders kWormholeMapBuilders;
 
 }  // namespace wormhole

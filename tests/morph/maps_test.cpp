@@ -23,21 +23,28 @@ using morph::MapEntry;
 using morph::MapInputs;
 
 using EntryFunction = MapEntry (*)(int, const MapInputs&, int32_t, int32_t);
-using FieldBuilder = morph::MapFieldBuilder;
-
-struct Builder {
-  const char* name;
-  EntryFunction entry;
-  FieldBuilder fields;
-  bool quarter;
-};
 
 const morph::MapBuilders& kMorph = morph::kMorphMapBuilders;
 const morph::MapBuilders& kWorm = wormhole::kWormholeMapBuilders;
-const Builder kMorphFull{"morph", kMorph.entry, kMorph.buildFields, false};
-const Builder kMorphQuarter{"morph 4K", kMorph.entry4K, kMorph.buildFields4K, true};
-const Builder kWormFull{"wormhole", kWorm.entry, kWorm.buildFields, false};
-const Builder kWormQuarter{"wormhole 4K", kWorm.entry4K, kWorm.buildFields4K, true};
+
+struct Builder {
+  const char* name;
+  const morph::MapBuilders* builders;
+  bool quarter;
+
+  MapEntry entry(int map, const MapInputs& in, int32_t row, int32_t column) const {
+    return (quarter ? builders->entry4K : builders->entry)(map, in, row, column);
+  }
+  // The requested fields of the whole map, over the team.
+  void fields(MapEntry* map, int mapNumber, const MapInputs& in, unsigned fields) const {
+    morph::buildMap(*builders, quarter, map, mapNumber, in, fields);
+  }
+};
+
+const Builder kMorphFull{"morph", &kMorph, false};
+const Builder kMorphQuarter{"morph 4K", &kMorph, true};
+const Builder kWormFull{"wormhole", &kWorm, false};
+const Builder kWormQuarter{"wormhole 4K", &kWorm, true};
 const Builder kAllBuilders[] = {kMorphFull, kMorphQuarter, kWormFull, kWormQuarter};
 
 enum Field { X1, X2, Y, Shade1, Shade2 };
@@ -409,49 +416,79 @@ TEST(MapBuilders, WrapGivesTheLookupShiftOfTheOffsetLoops) {
   }
 }
 
-// The order of one call: n = 0 builds all and zeroes the accumulators, n = 1
-// to 4 one target only, any other n nothing.
+// Rows are built one range at a time inside a frame: any split into ranges
+// gives the whole map, and rows outside the grid are left alone.
+TEST(MapBuilders, RowRangesMakeTheWholeMap) {
+  for (const Builder& b : kAllBuilders) {
+    const Size size = b.quarter ? Size{4107, 45} : Size{23, 11};
+    const int32_t columns = b.quarter ? size.width / 4 : size.width;
+    const int32_t rows = b.quarter ? size.height / 4 : size.height;
+    const std::size_t n = std::size_t(columns) * rows;
+    const MapInputs in{size.width, size.height, 0.25f, 0.65f};
+    const morph::MapRowsBuilder build = b.quarter ? b.builders->buildRows4K : b.builders->buildRows;
+    for (int map = 0; map <= 4; ++map) {
+      SCOPED_TRACE(std::string(b.name) + " map " + std::to_string(map));
+      std::vector<MapEntry> whole = sentinelMap(n + 3), ranges = sentinelMap(n + 3);
+      b.fields(whole.data(), map, in, morph::kAllFields);
+      build(ranges.data(), map, in, morph::kAllFields, -2, 1);
+      build(ranges.data(), map, in, morph::kAllFields, 1, 4);
+      for (int32_t r = 4; r < rows + 2; ++r) build(ranges.data(), map, in, morph::kAllFields, r, r + 1);
+      EXPECT_EQ(std::memcmp(whole.data(), ranges.data(), (n + 3) * sizeof(MapEntry)), 0);
+    }
+  }
+}
+
+// The order of one call: n = 0 asks for all and zeroes the accumulators, n =
+// 1 to 4 for one target only, any other n for nothing; the maps then read as
+// those builds.
 struct CallCase {
   const char* name;
-  morph::TwisterMapCall make;
-  FieldBuilder fields;
+  const morph::MapBuilders* builders;
   Size size;
 };
 
-const CallCase kCallCases[] = {{"morph", morph::makeTwisterMap, kMorph.buildFields, {13, 7}},
-                               {"morph 4K", morph::makeTwisterMap4K, kMorph.buildFields4K, {4101, 30}},
-                               {"wormhole", wormhole::makeTwisterMap, kWorm.buildFields, {13, 7}},
-                               {"wormhole 4K", wormhole::makeTwisterMap4K, kWorm.buildFields4K, {30, 4101}}};
+const CallCase kCallCases[] = {{"morph", &kMorph, {13, 7}},
+                               {"morph 4K", &kMorph, {4101, 30}},
+                               {"wormhole", &kWorm, {13, 7}},
+                               {"wormhole 4K", &kWorm, {30, 4101}}};
 
 // A state with the five maps of the grid, each holding the sentinel pattern.
-void allocateMaps(morph::MorphState& state, const morph::MapGrid& grid) {
+void allocateMaps(morph::MorphState& state, const morph::MapGrid& grid, const morph::MapBuilders& builders) {
   const std::size_t n = std::size_t(morph::entryCount(grid));
   state.grid = grid;
+  state.builders = &builders;
   state.currentMap = platform::allocateZeroed<MapEntry>(int64_t(n));
   for (auto& t : state.targetMaps) t = platform::allocateZeroed<MapEntry>(int64_t(n));
   const std::vector<MapEntry> s = sentinelMap(n);
   for (int m = 0; m <= 4; ++m) std::memcpy(state.map(m), s.data(), n * sizeof(MapEntry));
 }
 
+std::vector<MapEntry> mapOf(const morph::MorphState& state, int m) {
+  std::vector<MapEntry> map(std::size_t(morph::entryCount(state.grid)));
+  morph::readMap(state, m, map.data());
+  return map;
+}
+
 TEST(MapBuilders, OneCallBuildsTheMapsItsNumberNames) {
   for (const CallCase& c : kCallCases) {
     const morph::MapGrid grid = morph::mapGrid(c.size.width, c.size.height);
+    const Builder b{c.name, c.builders, grid.quarter};
     const std::size_t n = std::size_t(morph::entryCount(grid));
     const MapInputs in{c.size.width, c.size.height, 0.2f, 0.6f};
     for (int32_t number : {-1, 0, 1, 2, 3, 4, 5}) {
       SCOPED_TRACE(std::string(c.name) + " n = " + std::to_string(number));
       morph::MorphState state;
-      allocateMaps(state, grid);
+      allocateMaps(state, grid, *c.builders);
       state.phaseX = 1.5;
       state.phaseY = -2.0;
       state.scrollX = 3.0;
       state.scrollY = 4.0;
-      EXPECT_EQ(c.make(state, in, number), 0);
+      EXPECT_EQ(morph::makeTwisterMap(state, in, number), 0);
       for (int m = 0; m <= 4; ++m) {
         const bool built = number == 0 || (m != 0 && number == m);
         std::vector<MapEntry> expected = sentinelMap(n);
-        if (built) c.fields(expected.data(), m, in, morph::kAllFields);
-        EXPECT_EQ(std::memcmp(state.map(m), expected.data(), n * sizeof(MapEntry)), 0) << "map " << m;
+        if (built) b.fields(expected.data(), m, in, morph::kAllFields);
+        EXPECT_EQ(std::memcmp(mapOf(state, m).data(), expected.data(), n * sizeof(MapEntry)), 0) << "map " << m;
       }
       const bool reset = number == 0;
       EXPECT_EQ(state.phaseX, reset ? 0.0 : 1.5);
@@ -462,8 +499,8 @@ TEST(MapBuilders, OneCallBuildsTheMapsItsNumberNames) {
   }
 }
 
-// However the centres move between calls, each call leaves its target as a
-// fresh build from the call's centres and touches no other map.
+// However the centres move between calls, each call leaves its target
+// reading as a fresh build from the call's centres and touches no other map.
 TEST(MapBuilders, EveryCallLeavesItsTargetAFreshBuildOfItsCentres) {
   struct Call {
     int32_t number;
@@ -472,21 +509,22 @@ TEST(MapBuilders, EveryCallLeavesItsTargetAFreshBuildOfItsCentres) {
                {2, 0.15f, 0.85f}, {1, 0.15f, 0.85f}, {3, 1.0f, 0.0f}, {2, 1.0f, 0.0f}};
   for (const CallCase& c : kCallCases) {
     const morph::MapGrid grid = morph::mapGrid(c.size.width, c.size.height);
-    const std::size_t n = std::size_t(morph::entryCount(grid));
+    const Builder b{c.name, c.builders, grid.quarter};
     morph::MorphState state;
-    allocateMaps(state, grid);
-    ASSERT_EQ(c.make(state, {c.size.width, c.size.height, 0.15f, 0.85f}, 0), 0);
+    allocateMaps(state, grid, *c.builders);
+    ASSERT_EQ(morph::makeTwisterMap(state, {c.size.width, c.size.height, 0.15f, 0.85f}, 0), 0);
     for (const Call& call : calls) {
       SCOPED_TRACE(std::string(c.name) + " n = " + std::to_string(call.number) + ", centres " +
                    std::to_string(call.left) + " " + std::to_string(call.right));
       std::vector<std::vector<MapEntry>> before;
-      for (int m = 0; m <= 4; ++m) before.emplace_back(state.map(m), state.map(m) + n);
+      for (int m = 0; m <= 4; ++m) before.push_back(mapOf(state, m));
       const MapInputs in{c.size.width, c.size.height, call.left, call.right};
-      ASSERT_EQ(c.make(state, in, call.number), 0);
+      ASSERT_EQ(morph::makeTwisterMap(state, in, call.number), 0);
       for (int m = 0; m <= 4; ++m) {
         std::vector<MapEntry> expected = before[std::size_t(m)];
-        if (m == call.number) c.fields(expected.data(), m, in, morph::kAllFields);
-        EXPECT_EQ(std::memcmp(state.map(m), expected.data(), n * sizeof(MapEntry)), 0) << "map " << m;
+        if (m == call.number) b.fields(expected.data(), m, in, morph::kAllFields);
+        EXPECT_EQ(std::memcmp(mapOf(state, m).data(), expected.data(), expected.size() * sizeof(MapEntry)), 0)
+            << "map " << m;
       }
     }
   }

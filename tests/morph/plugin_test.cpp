@@ -207,13 +207,13 @@ TEST(MorphPlugins, EveryPixelComesFromTheSourcePixelTheMapPredicts) {
 }
 
 // Frames larger than 4096 on a side, drawn from the quarter grid; with fewer
-// than 4 rows the grid is empty and the eye passes unchanged.
+// than 4 rows the grid is empty and the eye passes unchanged. A few rows or
+// columns reach the grid as a huge frame does, with sides that are not
+// multiples of 4 in both directions.
 TEST(MorphPlugins, QuarterGridFramesComeFromPredictedSourcePixels) {
   const CopyCase cases[] = {
-      {4097, 5, kBits32, 1, true},
-      {5000, 2, kBits24, 2, true},
-      {5000, 703, kBits24, 2, false},
-      {4099, 4103, kBits32, 1, true},
+      {4097, 5, kBits32, 1, true},   {5000, 2, kBits24, 2, true},   {5003, 14, kBits24, 2, false},
+      {4099, 23, kBits32, 1, true},  {21, 4103, kBits32, 2, false},
   };
   for (const DeliverableCase& d : kDeliverables) {
     for (const CopyCase& c : cases) runPlainCopy(d, c, 2);

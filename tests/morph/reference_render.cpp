@@ -12,9 +12,13 @@ using morph::MapEntry;
 
 ReferenceState copyState(const morph::MorphState& s, int32_t width, int32_t height, int32_t bpp) {
   ReferenceState r;
-  const int64_t n = morph::entryCount(s.grid);
-  r.current.assign(s.currentMap.get(), s.currentMap.get() + n);
-  for (int t = 0; t < morph::kTargetCount; ++t) r.targets[t].assign(s.targetMaps[t].get(), s.targetMaps[t].get() + n);
+  const std::size_t n = std::size_t(morph::entryCount(s.grid));
+  r.current.resize(n);
+  morph::readMap(s, morph::kCurrentMap, r.current.data());
+  for (int t = 0; t < morph::kTargetCount; ++t) {
+    r.targets[t].resize(n);
+    morph::readMap(s, t + 1, r.targets[t].data());
+  }
   r.phaseX = s.phaseX;
   r.phaseY = s.phaseY;
   r.scrollX = s.scrollX;
@@ -71,7 +75,7 @@ void referenceFrame(ReferenceState& st, const ReferenceFrame& fr) {
     st.morphProgress = 0.0f;
   }
   const MapInputs inputs{W, H, v[kCtrXLeftEye], v[kCtrXRightEye]};
-  (quarter ? fr.builders.buildFields4K : fr.builders.buildFields)(st.targets[target - 1].data(), target, inputs, kAllFields);
+  buildMap(fr.builders, quarter, st.targets[target - 1].data(), target, inputs, kAllFields);
 
   const int32_t k = int32_t(255.0f * v[kMapBlend]);
   st.morphProgress = v[kMapBlend] * (1.0f - st.morphProgress) + st.morphProgress;

@@ -21,7 +21,8 @@ struct ReferenceState {
   std::vector<uint8_t> workEye1, workEye2;
 };
 
-// A copy of an instance's state right after its set-up.
+// A copy of an instance's state right after its set-up, every map as the
+// builder calls so far define it.
 ReferenceState copyState(const morph::MorphState& state, int32_t width, int32_t height, int32_t bpp);
 
 struct ReferenceFrame {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -36,12 +37,19 @@ void fillRandom(TwoEyeFrame& frame, std::mt19937& random) {
 
 bool sameBytes(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
+// A map as the instance's builder calls define it.
+std::vector<MapEntry> mapOf(const MorphState& s, int mapNumber) {
+  std::vector<MapEntry> map(std::size_t(entryCount(s.grid)));
+  readMap(s, mapNumber, map.data());
+  return map;
+}
+
 // The first difference between the instance's state and the plain form's.
 std::string stateDifference(const MorphState& s, const morphtest::ReferenceState& r, std::size_t eyeBytes) {
   const std::size_t n = std::size_t(entryCount(s.grid)) * sizeof(MapEntry);
-  if (!sameBytes(s.currentMap.get(), r.current.data(), n)) return "current map";
+  if (!sameBytes(mapOf(s, kCurrentMap).data(), r.current.data(), n)) return "current map";
   for (int t = 0; t < kTargetCount; ++t) {
-    if (!sameBytes(s.targetMaps[t].get(), r.targets[t].data(), n)) return "target " + std::to_string(t + 1);
+    if (!sameBytes(mapOf(s, t + 1).data(), r.targets[t].data(), n)) return "target " + std::to_string(t + 1);
   }
   if (!sameBytes(&s.phaseX, &r.phaseX, sizeof(double)) || !sameBytes(&s.phaseY, &r.phaseY, sizeof(double))) {
     return "phases";
@@ -74,9 +82,33 @@ const std::vector<std::vector<ParamChange>> kSchedule = {
     {{kMapBlend, 0.2f}, {kTransposeX, 0.73f}, {kTransposeY, 0.31f}, {kFxAmount, 1.0f}, {kScaleY, 0.0f}},
 };
 
+// A centre moved before the first frame (the current map stays the build of
+// the creation's centres), then frames after the morph has stopped: the
+// remap's view of the current map kept, remade for new shading strengths, a
+// target selected but never read, one morphed toward while its centres move,
+// shading off and on.
+const std::vector<std::vector<ParamChange>> kSettledSchedule = {
+    {{kCtrXRightEye, 0.7f}},
+    {{kMapBlend, 1.0f}},
+    {},
+    {{kShadeAmount, 0.3f}},
+    {{kAlphaShade, 0.6f}},
+    {},
+    {{kCtrXLeftEye, 0.7f}, {kTwisterMap, 0.1f}},
+    {{kMapBlend, 0.3f}, {kTwisterMap, 0.4f}},
+    {{kCtrXRightEye, 0.2f}},
+    {{kShadeAmount, 0.0f}},
+    {},
+    {{kFxAmount, 0.5f}, {kShadeAmount, 1.0f}, {kAlphaShade, 0.0f}},
+    {},
+    {{kTwisterMap, 0.9f}, {kMapBlend, 0.0f}},
+};
+
 struct RenderCase {
   const char* builders;
   int32_t width, height, bitDepth, orientation, frames;
+  const std::vector<std::vector<ParamChange>>* schedule = &kSchedule;
+  bool outputIsInput = false;  // the output eyes are the input eyes
 };
 
 const MapBuilders& buildersNamed(const std::string& name) {
@@ -98,17 +130,23 @@ void compareWithPlainForm(const RenderCase& c, int threads) {
     for (uint32_t i = 0; i < params.size(); ++i) params[i] = fast.param(i);
 
     std::mt19937 random(uint32_t(c.width * 31 + c.height));
-    TwoEyeFrame in(c.width, c.height, bpp), out(c.width, c.height, bpp), plainOut(c.width, c.height, bpp);
+    TwoEyeFrame in(c.width, c.height, bpp), separateOut(c.width, c.height, bpp), plainOut(c.width, c.height, bpp);
+    TwoEyeFrame plainIn(c.width, c.height, bpp);
+    TwoEyeFrame& out = c.outputIsInput ? in : separateOut;
+    const auto& schedule = *c.schedule;
     for (int f = 0; f < c.frames; ++f) {
       SCOPED_TRACE("frame " + std::to_string(f));
-      for (const ParamChange& change : kSchedule[std::size_t(f) % kSchedule.size()]) {
+      for (const ParamChange& change : schedule[std::size_t(f) % schedule.size()]) {
         fast.set(change.index, change.value);
         params[change.index] = change.value;
       }
       fillRandom(in, random);
+      std::memcpy(plainIn.eye1.data(), in.eye1.data(), in.eye1.size());
+      std::memcpy(plainIn.eye2.data(), in.eye2.data(), in.eye2.size());
       fast.frame(in, out);
       morphtest::referenceFrame(plain, {c.width, c.height, bpp, c.orientation, params.data(), builders,
-                                        in.eye1.data(), in.eye2.data(), plainOut.eye1.data(), plainOut.eye2.data()});
+                                        plainIn.eye1.data(), plainIn.eye2.data(), plainOut.eye1.data(),
+                                        plainOut.eye2.data()});
       ASSERT_EQ(stateDifference(fast.state(), plain, eyeBytes), "");
       ASSERT_EQ(out.eye1.bytes(), plainOut.eye1.bytes());
       ASSERT_EQ(out.eye2.bytes(), plainOut.eye2.bytes());
@@ -122,15 +160,25 @@ const RenderCase kFullCases[] = {
     {"wormhole", 3, 2, kBits32, 1, 7},  {"morph", 15, 7, kBits32, 1, 14},   {"wormhole", 15, 7, kBits24, 2, 14},
     {"morph", 1, 40, kBits24, 1, 7},    {"wormhole", 41, 1, kBits32, 2, 7}, {"morph", 64, 33, kBits24, 2, 7},
     {"wormhole", 64, 33, kBits32, 1, 7}, {"morph", 97, 54, kBits32, 2, 7},
+    {"morph", 37, 21, kBits32, 1, 14, &kSettledSchedule},      {"wormhole", 37, 21, kBits24, 2, 14, &kSettledSchedule},
+    {"wormhole", 29, 18, kBits32, 2, 14, &kSettledSchedule},   {"morph", 29, 18, kBits24, 1, 14, &kSettledSchedule},
+    {"morph", 23, 17, kBits32, 1, 7, &kSchedule, true},        {"wormhole", 23, 17, kBits24, 2, 14, &kSettledSchedule, true},
 };
 
-// Frames larger than 4096 pixels on a side, drawn from the quarter grid.
+// Frames larger than 4096 pixels on a side, drawn from the quarter grid. A
+// few rows (or columns) reach it as well as a huge frame does: each side
+// not a multiple of 4 (the last row and column of entries stretch), grids
+// under 192 entries high or wide (cells held at the last lookup cell), no
+// grid at all, and lookups of more than 65536 cells.
 const RenderCase kQuarterCases[] = {
     {"morph", 4097, 5, kBits32, 1, 7},     {"wormhole", 4097, 5, kBits24, 2, 7},
     {"morph", 5000, 2, kBits24, 2, 4},     {"wormhole", 5000, 2, kBits32, 1, 4},
-    {"morph", 5000, 703, kBits32, 2, 4},   {"wormhole", 5000, 703, kBits24, 1, 3},
-    {"morph", 4099, 4103, kBits24, 1, 3},  {"wormhole", 4099, 4103, kBits32, 2, 3},
+    {"morph", 5003, 30, kBits32, 2, 14},   {"wormhole", 5001, 27, kBits24, 1, 7},
+    {"morph", 4099, 23, kBits24, 1, 7},    {"wormhole", 23, 4103, kBits32, 2, 7},
     {"wormhole", 3, 4101, kBits32, 1, 4},  {"morph", 13, 4105, kBits24, 2, 4},
+    {"morph", 4101, 19, kBits32, 2, 14, &kSettledSchedule}, {"wormhole", 17, 4099, kBits24, 1, 14, &kSettledSchedule},
+    {"wormhole", 4103, 9, kBits32, 1, 7, &kSchedule, true},
+    {"morph", 65541, 6, kBits32, 1, 4},    {"wormhole", 7, 65543, kBits24, 2, 4},
 };
 
 class FastPathEqualsPlainForm : public ::testing::TestWithParam<RenderCase> {};
@@ -142,7 +190,8 @@ TEST_P(FastPathEqualsPlainForm, AtOneAndEightThreads) {
 std::string caseName(const ::testing::TestParamInfo<RenderCase>& info) {
   const RenderCase& c = info.param;
   return std::string(c.builders) + "_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
-         std::to_string(c.bitDepth == kBits32 ? 32 : 24) + "bit_orientation" + std::to_string(c.orientation);
+         std::to_string(c.bitDepth == kBits32 ? 32 : 24) + "bit_orientation" + std::to_string(c.orientation) +
+         (c.schedule == &kSettledSchedule ? "_settled" : "") + (c.outputIsInput ? "_inPlace" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(FullResolution, FastPathEqualsPlainForm, ::testing::ValuesIn(kFullCases), caseName);
@@ -181,12 +230,11 @@ TEST(MorphRender, ProgressRunsToNinetyNinePercentThenTheMorphStops) {
   EffectInstance inst(24, 16, kBits32, 1, kMorphMapBuilders);
   ASSERT_TRUE(inst.ok());
   TwoEyeFrame in(24, 16, 4), out(24, 16, 4);
-  const std::size_t n = std::size_t(entryCount(inst.state().grid));
   const std::map<int, float> expected = {{1, 0.2f}, {2, 0.36f}, {3, 0.488f}, {20, 0.98847f}, {21, 0.99078f}};
   for (int frame = 1; frame <= 24; ++frame) {
-    const std::vector<MapEntry> before(inst.state().currentMap.get(), inst.state().currentMap.get() + n);
+    const std::vector<MapEntry> before = mapOf(inst.state(), kCurrentMap);
     inst.frame(in, out);
-    const bool moved = !sameBytes(before.data(), inst.state().currentMap.get(), n * sizeof(MapEntry));
+    const bool moved = before != mapOf(inst.state(), kCurrentMap);
     EXPECT_EQ(moved, frame <= 20) << "frame " << frame;
     if (expected.count(frame)) {
       EXPECT_NEAR(inst.state().morphProgress, expected.at(frame), 5e-6) << frame;
@@ -210,15 +258,14 @@ TEST(MorphRender, MapBlendAtItsEndsLeavesTheCurrentMap) {
     EffectInstance inst(20, 11, kBits24, 1, wormhole::kWormholeMapBuilders);
     ASSERT_TRUE(inst.ok());
     inst.set(kMapBlend, blend);
-    const std::size_t n = std::size_t(entryCount(inst.state().grid));
-    const std::vector<MapEntry> created(inst.state().currentMap.get(), inst.state().currentMap.get() + n);
+    const std::vector<MapEntry> created = mapOf(inst.state(), kCurrentMap);
     TwoEyeFrame in(20, 11, 3), out(20, 11, 3);
     for (float twister : {0.1f, 0.3f, 0.6f, 0.9f, 0.3f}) {
       inst.set(kTwisterMap, twister);
       inst.frame(in, out);
       EXPECT_EQ(inst.state().morphProgress, blend) << blend;
     }
-    EXPECT_TRUE(sameBytes(created.data(), inst.state().currentMap.get(), n * sizeof(MapEntry))) << blend;
+    EXPECT_TRUE(created == mapOf(inst.state(), kCurrentMap)) << blend;
   }
 }
 
@@ -264,31 +311,54 @@ TEST(MorphRender, ShadeFactorAndShadedBytes) {
   }
 }
 
-// Wrap table i holds 4W' (4H') cells, entry k = floor(k (i + 1) / 4) mod W':
-// table 0 reads k / 4, table 3 k mod W', table 31 8k mod W'; the tables
-// follow one another.
-TEST(MorphRender, WrapTablesHoldFourCellsPerMapPixel) {
-  struct Case {
-    int32_t width, height, columns, rows;  // W', H'
-  } cases[] = {
-      {10, 3, 10, 3}, {43, 4097, 10, 1024}, {4098, 8, 1024, 2},  // 4098 wide: 4096 cells per column table
-      {7, 4101, 1, 1025},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    EffectInstance inst(c.width, c.height, kBits24, 1, kMorphMapBuilders);
-    ASSERT_TRUE(inst.ok());
-    const MorphState& s = inst.state();
-    for (const bool columns : {true, false}) {
-      const int64_t period = columns ? c.columns : c.rows;
-      const auto table = [&](int i) { return columns ? s.columnWrapTable(i) : s.rowWrapTable(i); };
-      for (int i = 1; i < kWrapTableCount; ++i) ASSERT_EQ(table(i) - table(i - 1), 4 * period);
-      for (int64_t k = 0; k < 4 * period; ++k) {
-        ASSERT_EQ(table(0)[k], k / 4) << k;
-        ASSERT_EQ(table(3)[k], k % period) << k;
-        ASSERT_EQ(table(31)[k], 8 * k % period) << k;
+// The lookups walk wrap table i, 4W' (4H') cells with entry
+// k = floor(k (i + 1) / 4) mod W', shifted by the truncated offset and
+// corrected once: table 0 reads k / 4, table 3 k mod W', table 31 8k mod W'.
+TEST(MorphRender, LookupsWalkTheWrapTables) {
+  for (int32_t period : {1, 2, 3, 5, 7, 8, 9, 10, 31, 1024, 1025, 4096}) {
+    std::vector<int32_t> lookup(std::size_t(4) * std::size_t(period));
+    for (int32_t index = 0; index < 32; ++index) {
+      for (double offset : {0.0, 0.75, 1.5, double(period) - 0.5, double(period), double(period) + 0.25}) {
+        SCOPED_TRACE("period " + std::to_string(period) + " table " + std::to_string(index) + " offset " +
+                     std::to_string(offset));
+        fillLookup(lookup.data(), index, period, offset);
+        const int64_t shift = int64_t(offset);
+        for (int64_t k = 0; k < 4 * int64_t(period); ++k) {
+          int64_t c = k * (index + 1) / 4 % period + shift;
+          if (c >= period) c -= period;
+          ASSERT_EQ(lookup[std::size_t(k)], c) << k;
+        }
       }
     }
+  }
+  std::vector<int32_t> lookup(40);
+  fillLookup(lookup.data(), 31, 10, 0.0);  // W' = 10: column table 31 entry k is 8k mod 10
+  for (int k = 0; k < 40; ++k) EXPECT_EQ(lookup[std::size_t(k)], 8 * k % 10) << k;
+}
+
+// Creation writes no map: a frame writes the current map and the target it
+// morphs toward; a target selected while the morph has stopped, or never
+// selected, is not written.
+TEST(MorphRender, MapsAreWrittenWhenAFrameFirstReadsThem) {
+  for (const auto& [width, height] : {std::pair{40, 22}, std::pair{4101, 13}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    EffectInstance inst(width, height, kBits32, 1, kMorphMapBuilders);
+    ASSERT_TRUE(inst.ok());
+    const std::size_t n = std::size_t(entryCount(inst.state().grid));
+    const auto written = [&](int m) {
+      const MapEntry* map = inst.state().map(m);
+      return std::any_of(map, map + n, [](const MapEntry& e) { return e.x1 != 0 || e.x2 != 0 || e.y != 0; });
+    };
+    for (int m = 0; m <= 4; ++m) EXPECT_FALSE(written(m)) << m;
+    TwoEyeFrame in(width, height, 4), out(width, height, 4);
+    inst.frame(in, out);  // target 3, morphing
+    EXPECT_TRUE(written(kCurrentMap));
+    EXPECT_TRUE(written(3));
+    inst.set(kMapBlend, 1.0f);
+    inst.set(kTwisterMap, 0.1f);  // target 1 at full progress at once: no morph
+    inst.frame(in, out);
+    for (int m : {1, 2, 4}) EXPECT_FALSE(written(m)) << m;
+    EXPECT_EQ(inst.state().pendingTargetFields(1), unsigned(kAllFields));
   }
 }
 
