@@ -24,7 +24,8 @@ consteval shell::EffectHooks hooksFor(int (*frame)(shell::PlugObj&)) {
   return {.setupBeforeSlots = setupBeforeSlots,
           .setupAfterReady = setupMaps<Maps>,
           .teardown = teardown,
-          .processFrameMulti = frame};
+          .processFrameMulti = frame,
+          .eyesOnLoan = true};
 }
 
 extern const shell::Deliverable kMorph1Deliverable;
