@@ -414,7 +414,8 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
   const Shading strength{static_cast<int16_t>(255.0f * obj.param(kShadeAmount)),
                          static_cast<int16_t>(255.0f * obj.param(kAlphaShade))};
   const int32_t amount = shell::fxAmountWeight(obj.param(kFxAmount));
-  const std::size_t eyeBytes = static_cast<std::size_t>(int64_t{width} * height * bpp);
+  // The instance was created with this count, so it fits.
+  const auto eyeBytes = static_cast<std::size_t>(platform::byteCount(width, height, bpp));
 
   if (entryCount(grid) == 0) {
     // No grid to draw with (a frame under 4 pixels on one side in quarter mode).

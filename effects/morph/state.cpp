@@ -62,7 +62,7 @@ int setupBeforeSlots(shell::PlugObj& obj) {
   if (state == nullptr) return -1;
   obj.effect = state;
   const int64_t bytes =
-      int64_t{obj.frameWidth} * obj.frameHeight * shell::bytesPerPixelForBitDepth(obj.bitDepth);
+      platform::byteCount(obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
   state->workEye1 = platform::allocateZeroed<uint8_t>(bytes);
   state->workEye2 = platform::allocateZeroed<uint8_t>(bytes);
   return state->workEye1 && state->workEye2 ? 0 : -1;
@@ -92,11 +92,11 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
   }
   if (!state->view && !state->wideView) return -1;
   if (shell::bytesPerPixelForBitDepth(obj.bitDepth) == 4) {
-    state->alphaFactors = platform::allocateZeroed<uint8_t>(2 * entries);
+    state->alphaFactors = platform::allocateZeroed<uint8_t>(platform::byteCount(2, entries));
     if (!state->alphaFactors) return -1;
   }
-  state->columnLookup = platform::allocateZeroed<int32_t>(int64_t{4} * grid.columns);
-  state->rowLookup = platform::allocateZeroed<int32_t>(int64_t{4} * grid.rows);
+  state->columnLookup = platform::allocateZeroed<int32_t>(platform::byteCount(4, grid.columns));
+  state->rowLookup = platform::allocateZeroed<int32_t>(platform::byteCount(4, grid.rows));
   if (!state->columnLookup || !state->rowLookup) return -1;
 
   makeTwisterMap(*state, mapInputs(obj), 0);

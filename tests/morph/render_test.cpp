@@ -311,6 +311,32 @@ TEST(MorphRender, ShadeFactorAndShadedBytes) {
   }
 }
 
+// The clamp reached through a frame: morphing toward a target whose shades are
+// negative makes the current map's shades negative, and the render then
+// shades every colour byte to 0 instead of wrapping it.
+TEST(MorphRender, NegativeShadesFromAMorphShadeToBlack) {
+  constexpr int W = 16, H = 8;
+  EffectInstance inst(W, H, kBits32, 1, kMorphMapBuilders);
+  ASSERT_TRUE(inst.ok());
+  inst.set(kMapBlend, 0.5f);
+  inst.set(kShadeAmount, 1.0f);
+  inst.set(kAlphaShade, 0.0f);
+  TwoEyeFrame in(W, H, 4, 200), out(W, H, 4);
+  inst.frame(in, out);  // the maps are built, the morph toward the target begins
+  MapEntry* target = inst.state().map(inst.state().selectedTarget);
+  for (int64_t i = 0; i < int64_t{W} * H; ++i) target[i].shade1 = target[i].shade2 = -30000;
+  inst.frame(in, out);
+  for (const MapEntry& e : mapOf(inst.state(), kCurrentMap)) ASSERT_TRUE(e.shade1 < 0 && e.shade2 < 0);
+  for (const testsupport::GuardedImage* eye : {&out.eye1, &out.eye2}) {
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const uint8_t* p = eye->pixel(x, y);
+        ASSERT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{0, 0, 0, 200})) << x << "," << y;
+      }
+    }
+  }
+}
+
 // The lookups walk wrap table i, 4W' (4H') cells with entry
 // k = floor(k (i + 1) / 4) mod W', shifted by the truncated offset and
 // corrected once: table 0 reads k / 4, table 3 k mod W', table 31 8k mod W'.
