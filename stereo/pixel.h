@@ -101,7 +101,11 @@ namespace detail {
 
 template <int a, int b, int c, int d>
 inline U32x4 shuffle(U32x4 x, U32x4 y) {
+#if defined(__clang__)
+  return __builtin_shufflevector(x, y, a, b, c, d);
+#else
   return __builtin_shuffle(x, y, U32x4{a, b, c, d});
+#endif
 }
 
 inline U32x4 loadVector(const uint8_t* p) {
