@@ -56,8 +56,11 @@ ShakeMap shakeMap(const ShakeValues& shake, const MotionChannels& channels, Jitt
   if (outside) {
     float f = 1.0f;
     for (const Corner& p : corner) f = std::min(f, fitCornerScale(w, h, p.x, p.y, hx, hy));
+    // The factor's rounding can leave a moved corner a hair outside, and a
+    // start a hair below 0 would read its pixel from the opposite edge.
     for (int i : {0, 1, 3}) {
-      corner[i] = {hx + (corner[i].x - hx) * f, hy + (corner[i].y - hy) * f};
+      corner[i] = {std::clamp(hx + (corner[i].x - hx) * f, 0.0f, w),
+                   std::clamp(hy + (corner[i].y - hy) * f, 0.0f, h)};
     }
   }
 
