@@ -1,6 +1,6 @@
-// Every zoom pixel depends on the source alone, so the rows go to the team.
-// What depends only on the frame leaves the pixel loop: the luma of each
-// byte value, and the zoom and depth shift of each luma distance.
+// Every zoom pixel depends on the source alone, so any row may be made on
+// its own. What depends only on the frame leaves the pixel loop: the luma of
+// each byte value, and the zoom and depth shift of each luma distance.
 
 #include "effects/lumakey/keyed.h"
 
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/parallel.h"
 
 namespace lumakey {
 namespace {
@@ -29,30 +28,40 @@ constexpr LumaTerms kLumaTerms = [] {
 }();
 static_assert(kLumaTerms.term[0][156] + kLumaTerms.term[1][156] + kLumaTerms.term[2][156] == 76);
 
-// The zoom z and depth shift s of every luma distance d from 0 to R.
-struct DistanceTable {
-  int64_t zoom[256];
-  int64_t shift[256];
-};
+// Into 0 .. n - 1: a position one side out, as most zoomed ones are, takes
+// no division.
+inline int64_t wrapped(int64_t v, int64_t n) {
+  if (v < 0) {
+    v += n;
+    return v < 0 ? wrapInto(v, n) : v;
+  }
+  if (v >= n) {
+    v -= n;
+    return v >= n ? wrapInto(v, n) : v;
+  }
+  return v;
+}
 
+// Settings and geometry are taken by value: the byte stores below could
+// otherwise alias them, and every field would be read again per pixel.
 template <int Bpp, bool Rotated>
-void keyRow(const uint8_t* source, uint8_t* zoomImage, const KeySettings s, const KeyGeometry g, int eye,
-            platform::SinCosEntry rotation, const DistanceTable& table, int64_t y) {
+void keyRow(const KeyedEye& eye, const KeySettings s, const KeyGeometry g, platform::SinCosEntry rotation,
+            int64_t y) {
   const int64_t w = g.width, h = g.height;
-  const int64_t cx = g.centreX[eye], cy = g.centreY;
+  const int64_t cx = eye.centreX, cy = g.centreY;
   const int64_t sine = rotation.sinValue, cosine = rotation.cosValue;
-  const int32_t key = s.key, range = s.range;
+  const uint8_t* source = eye.source;
   const uint8_t* row = source + y * w * Bpp;
-  uint8_t* out = zoomImage + y * w * Bpp;
+  uint8_t* out = eye.zoom + y * w * Bpp;
   for (int64_t x = 1; x < w - 1; ++x) {
     const uint8_t* p = row + x * Bpp;
     const int32_t luma = kLumaTerms.term[0][p[0]] + kLumaTerms.term[1][p[1]] + kLumaTerms.term[2][p[2]];
-    const int32_t d = std::abs(luma - key);
+    const int32_t d = std::abs(luma - s.key);
     const uint8_t* from = p;
-    if (d <= range) {
-      const int64_t z = table.zoom[d];
+    if (d <= s.range) {
+      const int64_t z = eye.zoomAt[d];
       const int64_t dx = ((x - cx) * z) >> 8, dy = ((y - cy) * z) >> 8;
-      int64_t u = cx + table.shift[d], v = cy;
+      int64_t u = cx + eye.shiftAt[d], v = cy;
       if constexpr (Rotated) {
         u += ((cosine * dx) >> 16) - ((sine * dy) >> 16);
         v += ((sine * dx) >> 16) + ((cosine * dy) >> 16);
@@ -61,21 +70,10 @@ void keyRow(const uint8_t* source, uint8_t* zoomImage, const KeySettings s, cons
         u += dx;
         v += dy;
       }
-      if (static_cast<uint64_t>(u) >= static_cast<uint64_t>(w)) u = wrapInto(u, w);
-      if (static_cast<uint64_t>(v) >= static_cast<uint64_t>(h)) v = wrapInto(v, h);
-      from = source + (v * w + u) * Bpp;
+      from = source + (wrapped(v, h) * w + wrapped(u, w)) * Bpp;
     }
     std::memcpy(out + x * Bpp, from, Bpp);
   }
-}
-
-template <int Bpp, bool Rotated>
-void keyRows(const uint8_t* source, uint8_t* zoom, const KeySettings& s, const KeyGeometry& g, int eye,
-             platform::SinCosEntry rotation, const DistanceTable& table) {
-  const int64_t w = g.width, h = g.height;
-  platform::parallelFor(1, h - 1, w * Bpp * 2, [&](int64_t y) {
-    keyRow<Bpp, Rotated>(source, zoom, s, g, eye, rotation, table, y);
-  });
 }
 
 }  // namespace
@@ -109,22 +107,29 @@ KeyGeometry keyGeometry(int32_t width, int32_t height, float ctrXLeftEye, float 
   return g;
 }
 
-void keyedZoomRotate(const uint8_t* source, uint8_t* zoom, int32_t bytesPerPixel, const KeySettings& s,
-                     const KeyGeometry& g, int eye, platform::SinCosEntry rotation) {
-  if (g.width < 3 || g.height < 3) return;
-  DistanceTable table{};
-  for (int32_t d = 0; d <= s.range; ++d) {
-    table.zoom[d] = zoomAt(s, d);
-    table.shift[d] = (int64_t{g.depthBase[eye]} * table.zoom[d]) >> 14;
+KeyedEye keyedEye(const uint8_t* source, uint8_t* zoom, const KeySettings& s, const KeyGeometry& g, int eye) {
+  KeyedEye k{};
+  k.source = source;
+  k.zoom = zoom;
+  k.centreX = g.centreX[eye];
+  for (int32_t d = 0; d <= s.range && d < 256; ++d) {
+    k.zoomAt[d] = zoomAt(s, d);
+    k.shiftAt[d] = (int64_t{g.depthBase[eye]} * k.zoomAt[d]) >> 14;
   }
+  return k;
+}
+
+void keyedZoomRotate(const KeyedEye& eye, int32_t bytesPerPixel, const KeySettings& s, const KeyGeometry& g,
+                     platform::SinCosEntry rotation, int64_t y) {
+  if (y < 1 || y > g.height - 2) return;
   const bool rotated = rotation.sinValue != 0 || rotation.cosValue != 65536;
   if (bytesPerPixel == 4) {
-    if (rotated) return keyRows<4, true>(source, zoom, s, g, eye, rotation, table);
-    return keyRows<4, false>(source, zoom, s, g, eye, rotation, table);
+    if (rotated) return keyRow<4, true>(eye, s, g, rotation, y);
+    return keyRow<4, false>(eye, s, g, rotation, y);
   }
   if (bytesPerPixel == 3) {
-    if (rotated) return keyRows<3, true>(source, zoom, s, g, eye, rotation, table);
-    keyRows<3, false>(source, zoom, s, g, eye, rotation, table);
+    if (rotated) return keyRow<3, true>(eye, s, g, rotation, y);
+    keyRow<3, false>(eye, s, g, rotation, y);
   }
 }
 

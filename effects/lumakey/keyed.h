@@ -64,13 +64,25 @@ constexpr int32_t halvedLuma(int32_t b0, int32_t b1, int32_t b2) {
 // z = (A - d B) >> 16 at luma distance d (0 .. R): about Zm at the key, 0 at R.
 constexpr int32_t zoomAt(const KeySettings& s, int32_t d) { return (s.zoomBase - d * s.zoomSlope) >> 16; }
 
-// Eye `eye` (0 or 1) of a W x H frame of 3- or 4-byte pixels, rows packed:
-// the interior of `zoom` (rows and columns 1 to the side minus 2) from
-// `source`; the outermost rows and columns of `zoom` are not written. The
-// rows go to the team; other pixel sizes write nothing. Products are 64-bit:
-// the same values below about 15 000 pixels a side, the same geometry above.
-void keyedZoomRotate(const uint8_t* source, uint8_t* zoom, int32_t bytesPerPixel, const KeySettings& s,
-                     const KeyGeometry& g, int eye, platform::SinCosEntry rotation);
+// What one eye's keyed zoom takes from the frame: its images, its centre,
+// and the zoom and depth shift of every luma distance d from 0 to R.
+struct KeyedEye {
+  const uint8_t* source;
+  uint8_t* zoom;
+  int64_t centreX;
+  int64_t zoomAt[256];
+  int64_t shiftAt[256];
+};
+
+// Eye `eye` (0 or 1): s = (P z) >> 14 with its depth base P.
+KeyedEye keyedEye(const uint8_t* source, uint8_t* zoom, const KeySettings& s, const KeyGeometry& g, int eye);
+
+// Row y (1 to H - 2) of the eye's zoom image, W x H pixels of 3 or 4 bytes
+// (other sizes write nothing), from its source: columns 1 to W - 2, the
+// outermost ones not written. Products are 64-bit: the same values below
+// about 15 000 pixels a side, the same geometry above.
+void keyedZoomRotate(const KeyedEye& eye, int32_t bytesPerPixel, const KeySettings& s, const KeyGeometry& g,
+                     platform::SinCosEntry rotation, int64_t y);
 
 // floor(v / n)'s remainder, 0 .. n - 1, for either sign of v.
 constexpr int64_t wrapInto(int64_t v, int64_t n) {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/parallel.h"
 #include "shell/eye_mix.h"
 
 namespace lumakey {
@@ -35,11 +36,19 @@ void runLumaKey(LumaKeyState& state, ParameterValues v, const KeyEyes& eyes, int
   const KeySettings s = keySettings(v);
   const KeyGeometry g = keyGeometry(width, height, v[param::kCtrXLeftEye], v[param::kCtrXRightEye], s.depth);
   const platform::SinCosEntry rotation = state.sinCosTable[s.rotationIndex];
-  uint8_t* const zoom[2] = {state.zoomEye1.get(), state.zoomEye2.get()};
-  for (int e = 0; e < 2; ++e) keyedZoomRotate(eyes.input[e], zoom[e], state.bytesPerPixel, s, g, e, rotation);
-  for (int e = 0; e < 2; ++e) {
-    shell::doMix(eyes.output[e], eyes.input[e], zoom[e], width, height, state.bytesPerPixel, s.amount);
-  }
+  const int32_t bpp = state.bytesPerPixel;
+  const KeyedEye keyed[2] = {keyedEye(eyes.input[0], state.zoomEye1.get(), s, g, 0),
+                             keyedEye(eyes.input[1], state.zoomEye2.get(), s, g, 1)};
+  // Each eye's zoom row is mixed while it is still in the cache: the mix of a
+  // pixel reads only that pixel of the input and of the zoom image.
+  const int64_t rowBytes = int64_t{width} * bpp;
+  platform::parallelFor(0, height, rowBytes * 8, [&](int64_t y) {
+    for (int e = 0; e < 2; ++e) {
+      keyedZoomRotate(keyed[e], bpp, s, g, rotation, y);
+      const int64_t at = y * rowBytes;
+      shell::doMix(eyes.output[e] + at, eyes.input[e] + at, keyed[e].zoom + at, width, 1, bpp, s.amount);
+    }
+  });
 }
 
 }  // namespace lumakey

@@ -36,7 +36,7 @@ struct KeyEyes {
 };
 
 // One frame on both eyes of the instance's size and pixel size: each eye's
-// keyed zoom, then its mix over the input by "Displacement".
+// keyed zoom, then its mix over the input by "Displacement" (doMix).
 void runLumaKey(LumaKeyState& state, ParameterValues v, const KeyEyes& eyes, int32_t width, int32_t height);
 
 }  // namespace lumakey
