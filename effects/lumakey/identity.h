@@ -1,4 +1,9 @@
 #pragma once
+#include <array>
+
+#include "effects/lumakey/hooks.h"
+#include "effects/lumakey/keyed.h"
+#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace lumakey {
@@ -15,5 +20,20 @@ static_assert(shell::validIdentity(kGlowPull1Identity));
 
 inline constexpr shell::StereoDefaults kGlowPullStereoDefaults{
     .hasFxAmount = false, .outputType = 0.0f, .ctrXLeftEye = 0.3f, .ctrXRightEye = 0.7f};
+
+// No "FX Amount": "Displacement" mixes the keyed zoom over the input.
+inline constexpr auto kGlowPullParameters = shell::closeWithStereoRows<kGlowPullStereoDefaults>(
+    std::array<shell::ParamDef, 6>{{{0.3f, "Source Value"},
+                                    {0.3f, "Source Range"},
+                                    {0.5f, "Max Zoom"},
+                                    {0.0f, "Rotation"},
+                                    {1.0f, "Displacement"},
+                                    {1.0f, "Depth Zoom"}}});
+static_assert(kGlowPullParameters.size() == param::kCount);
+static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
+              shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
+
+inline constexpr shell::Deliverable kGlowPull1{kGlowPull1Identity, kGlowPullParameters, kHooks};
+// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace lumakey

@@ -1,0 +1,42 @@
+#pragma once
+// The luma key's instance state, kept behind PlugObj::effect, its halves of
+// instance creation and teardown, and one frame of the effect on both eyes.
+
+#include <cstdint>
+
+#include "effects/lumakey/keyed.h"
+#include "platform/buffer.h"
+#include "platform/sine_table.h"
+#include "shell/instance.h"
+
+namespace lumakey {
+
+struct LumaKeyState {
+  int32_t bytesPerPixel;
+  // Each eye's keyed zoom, W x H pixels of the instance's pixel size. Their
+  // outermost rows and columns stay as creation left them: black.
+  platform::Buffer<uint8_t> zoomEye1;
+  platform::Buffer<uint8_t> zoomEye2;
+  const platform::SinCosEntry* sinCosTable;  // the library's
+};
+
+inline LumaKeyState& stateOf(shell::PlugObj& obj) { return *static_cast<LumaKeyState*>(obj.effect); }
+
+// Before the parameter slots: the state with its zeroed zoom images.
+int setupImages(shell::PlugObj& obj);
+// After fMultiReady: the sine and cosine table.
+int setupTable(shell::PlugObj& obj);
+// Releases whatever the set-up reached.
+void teardown(shell::PlugObj& obj);
+
+// The input and output images of both eyes, W x H pixels each.
+struct KeyEyes {
+  const uint8_t* input[2];
+  uint8_t* output[2];
+};
+
+// One frame on both eyes of the instance's size and pixel size: each eye's
+// keyed zoom, then its mix over the input by "Displacement" (doMix).
+void runLumaKey(LumaKeyState& state, ParameterValues v, const KeyEyes& eyes, int32_t width, int32_t height);
+
+}  // namespace lumakey

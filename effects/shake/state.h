@@ -1,0 +1,62 @@
+#pragma once
+// The camera shake's instance state, kept behind PlugObj::effect, its halves
+// of instance creation and teardown, and one frame of the effect on both eyes.
+
+#include <cstdint>
+
+#include "effects/shake/shake.h"
+#include "effects/shake/warp.h"
+#include "shell/effect_frames.h"
+#include "shell/instance.h"
+
+namespace shake {
+
+struct ShakeState {
+  // Each eye's output of the previous frame (first: eye 1), W x H pixels of
+  // the instance's pixel size; black at creation.
+  shell::EffectFrames previousOutput;
+  // The warp writes its output here too, and the pair then trades places
+  // with previousOutput: no copy of the output eyes after the warp.
+  shell::EffectFrames nextOutput;
+  MotionChannels channels;
+};
+
+inline ShakeState& stateOf(shell::PlugObj& obj) { return *static_cast<ShakeState*>(obj.effect); }
+
+// Before the parameter slots: the state with its zeroed previous outputs and
+// the pair the next ones are written into.
+int setupFrames(shell::PlugObj& obj);
+// After fMultiReady: every channel at rest, its interval over.
+int setupChannels(shell::PlugObj& obj);
+// Releases whatever the set-up reached.
+void teardown(shell::PlugObj& obj);
+
+inline constexpr const char* kUnsupportedCaption = "Error";
+inline constexpr const char* kUnsupportedText =
+    "Unsupported bit depth, this plugin only supports 32bit and 24bit processing.";
+
+// The input and output images of both eyes, W x H pixels each.
+struct ShakeEyes {
+  const uint8_t* input[2];
+  uint8_t* output[2];
+};
+
+// One frame: the draws, the channels moved, the map, both eyes warped and
+// kept as the next previous outputs. A pixel size other than 3 or 4 shows
+// its message and answers -1 with nothing changed: no draw, no channel, no
+// previous output. Otherwise answers 0.
+int runShake(ShakeState& state, ParameterValues v, const ShakeEyes& eyes, int32_t width, int32_t height,
+             int32_t bytesPerPixel, const RandomDraw& draw);
+
+// The frame's values before the warp, in the order of the draws: the shake,
+// the channels whose intervals end, the jitter. Moves the channels.
+struct FrameMotion {
+  ShakeMap map;
+  int32_t shift1;
+  int32_t shift2;
+  WarpSettings warp;
+};
+FrameMotion moveOneFrame(MotionChannels& channels, ParameterValues v, int32_t width, int32_t height,
+                         int32_t bytesPerPixel, const RandomDraw& draw);
+
+}  // namespace shake
