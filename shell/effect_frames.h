@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/buffer.h"
+#include "shell/instance.h"
 
 namespace shell {
 
@@ -13,6 +14,10 @@ struct EffectFrames {
   platform::Buffer<uint8_t> first;
   platform::Buffer<uint8_t> second;
 };
+
+// Both frames zero-filled at the instance's frame size; false, with what was
+// taken kept for the teardown to release, when the memory cannot be had.
+[[nodiscard]] bool allocateEffectFrames(EffectFrames& frames, const PlugObj& obj);
 
 // Releases the first frame and then the second; both are null afterwards.
 // A pair the set-up never filled is released all the same.

@@ -51,4 +51,17 @@ constexpr int32_t bytesPerPixelForBitDepth(int32_t bitDepth) {
   return bitDepth == 2 ? 4 : bitDepth == 1 ? 3 : 2;
 }
 
+// Whether a frame set's input record 0 holds frames of the instance's pixel
+// size and size, which every buffer of the instance is made for. A set
+// without a readable record 0 passes: the per-frame steps' own checks refuse
+// it with their messages.
+inline bool frameSetFitsInstance(const PlugObj& obj, const stereo::MultiFrameSet* frames) {
+  if (frames == nullptr || frames->inCount < 1 || frames->inFrames[0] == nullptr) return true;
+  const stereo::MultiFrame& in = *frames->inFrames[0];
+  if (in.pEye1_FrameData == nullptr) return true;
+  const int32_t w = obj.frameWidth, h = obj.frameHeight;
+  return in.bytesPerPixel == bytesPerPixelForBitDepth(obj.bitDepth) && in.eye1Width == w && in.eye1Height == h &&
+         (in.pEye2_FrameData == nullptr || (in.eye2Width == w && in.eye2Height == h));
+}
+
 }  // namespace shell

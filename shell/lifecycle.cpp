@@ -214,13 +214,7 @@ uint32_t processFrameAgain(PlugObj& obj, void* input) {
     // A frame set from the host is read only when it is this instance's own,
     // loaded with this instance's frame size.
     frames = static_cast<stereo::MultiFrameSet*>(input);
-    if (frames != nullptr && frames != obj.fMulti) return kFailure;
-    const stereo::MultiFrame* in = frames != nullptr && frames->inCount > 0 ? frames->inFrames[0] : nullptr;
-    if (in != nullptr && in->pEye1_FrameData != nullptr &&
-        (in->bytesPerPixel != bytesPerPixel(obj) || in->eye1Width != obj.frameWidth ||
-         in->eye1Height != obj.frameHeight)) {
-      return kFailure;
-    }
+    if ((frames != nullptr && frames != obj.fMulti) || !frameSetFitsInstance(obj, frames)) return kFailure;
   }
   return runPerFrameRoutine(obj, frames) == 0 ? 0u : kFailure;
 }

@@ -10,14 +10,7 @@ int setupMosaics(shell::PlugObj& obj) {
   auto* state = new (std::nothrow) FilmStripState{};
   if (state == nullptr) return -1;
   obj.effect = state;
-  const int64_t bytes =
-      platform::byteCount(obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
-  for (shell::EffectFrames* pair : {&state->mosaics, &state->shown}) {
-    pair->first = platform::allocateZeroed<uint8_t>(bytes);
-    pair->second = platform::allocateZeroed<uint8_t>(bytes);
-    if (pair->first == nullptr || pair->second == nullptr) return -1;
-  }
-  return 0;
+  return shell::allocateEffectFrames(state->mosaics, obj) && shell::allocateEffectFrames(state->shown, obj) ? 0 : -1;
 }
 
 int setupGrid(shell::PlugObj& obj) {

@@ -12,14 +12,7 @@ int setupFrames(shell::PlugObj& obj) {
   auto* state = new (std::nothrow) ShakeState{};
   if (state == nullptr) return -1;
   obj.effect = state;
-  const int64_t bytes =
-      platform::byteCount(obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
-  for (shell::EffectFrames* pair : {&state->previousOutput, &state->nextOutput}) {
-    pair->first = platform::allocateZeroed<uint8_t>(bytes);
-    pair->second = platform::allocateZeroed<uint8_t>(bytes);
-    if (pair->first == nullptr || pair->second == nullptr) return -1;
-  }
-  return 0;
+  return shell::allocateEffectFrames(state->previousOutput, obj) && shell::allocateEffectFrames(state->nextOutput, obj) ? 0 : -1;
 }
 
 int setupChannels(shell::PlugObj& obj) {
