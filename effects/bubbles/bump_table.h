@@ -2,7 +2,9 @@
 // The lens profile every lens is read from: a raised-cosine dome in a square
 // of side x side cells, row-major. Its content depends on nothing but its
 // side, so a library builds each side once, on first need, and every
-// instance reads the same one (64 MiB for side 4096, 256 MiB for 8192).
+// instance reads the same one. Every cell lies in 0 .. 10240, so it is kept
+// in 16 bits (32 MiB for side 4096, 128 MiB for 8192): lenses read the table
+// faster than anything else, and half the bytes take half the time.
 
 #include <cmath>
 #include <cstdint>
@@ -30,13 +32,23 @@ inline int32_t bumpCell(int64_t d2, int32_t radius, int32_t amplitude) {
   return static_cast<int32_t>(a + a * std::cos(std::sqrt(static_cast<double>(d2)) * std::numbers::pi / radius));
 }
 
+using BumpCell = int16_t;
+
 // Fills a zeroed table of side x side cells centred on (side / 2, side / 2),
-// rows over the threads.
-void buildBumpTable(int32_t* cells, int32_t side, int32_t amplitude);
+// rows over the threads, and reach[row] with the largest |column - side / 2|
+// of a non-zero cell of the row (-1 when it has none). The amplitude is at
+// most 16383, so that every cell fits.
+void buildBumpTable(BumpCell* cells, int32_t* reach, int32_t side, int32_t amplitude);
+
+struct BumpTable {
+  int32_t side;
+  const BumpCell* cells;  // side x side, row-major
+  const int32_t* reach;   // per row: every cell further from the centre column is 0
+};
 
 // The library's table of side kSmallTableSide or kLargeTableSide, built on
 // the first call; null when its memory cannot be had (a later call tries
 // again). Safe from any thread.
-const int32_t* bumpTable(int32_t side);
+const BumpTable* bumpTable(int32_t side);
 
 }  // namespace bubbles

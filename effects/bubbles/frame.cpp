@@ -1,6 +1,7 @@
 #include "effects/bubbles/frame.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 
 #include "effects/bubbles/hooks.h"
 #include "effects/bubbles/identity.h"
@@ -15,11 +16,39 @@ namespace {
 // the reset through the lenses to the resample.
 inline constexpr int64_t kBand = 16;
 
-void resetRows(WarpPoint* map, int64_t width, int64_t y0, int64_t y1) {
+// Bands are dealt in this many interleaved strips: the lenses gather about
+// a few rows, and contiguous blocks would leave those to one thread.
+inline constexpr int64_t kStrips = 16;
+
+// The band worked in iteration k of `bands`: bands 0, S, 2S, ..., then 1,
+// S + 1, ..., so that any run of iterations takes bands from the whole frame.
+int64_t bandOfIteration(int64_t k, int64_t bands) {
+  for (int64_t strip = 0; strip < kStrips; ++strip) {
+    const int64_t inStrip = strip < bands ? (bands - strip + kStrips - 1) / kStrips : 0;
+    if (k < inStrip) return strip + k * kStrips;
+    k -= inStrip;
+  }
+  return 0;  // not reached: k < bands
+}
+
+// Entries outside the spans already hold the identity; the spans are emptied
+// for this frame's lenses.
+void resetRows(WarpPoint* map, int64_t width, int64_t y0, int64_t y1, RowSpan* spans) {
   for (int64_t y = y0; y < y1; ++y) {
     WarpPoint* row = map + y * width;
     const auto fy = static_cast<float>(y);
-    for (int64_t x = 0; x < width; ++x) row[x] = {static_cast<float>(x), fy};
+    RowSpan& span = spans[y - y0];
+    int32_t x = span.left;
+    // Columns converted as the scalar conversion does, four at a time.
+    const __m128 rowValue = _mm_set1_ps(fy);
+    for (__m128i columns = _mm_setr_epi32(x, x + 1, x + 2, x + 3); x + 4 <= span.right; x += 4) {
+      const __m128 xs = _mm_cvtepi32_ps(columns);
+      _mm_storeu_ps(&row[x].x, _mm_unpacklo_ps(xs, rowValue));
+      _mm_storeu_ps(&row[x + 2].x, _mm_unpackhi_ps(xs, rowValue));
+      columns = _mm_add_epi32(columns, _mm_set1_epi32(4));
+    }
+    for (; x < span.right; ++x) row[x] = {static_cast<float>(x), fy};
+    span = {0, 0};
   }
 }
 
@@ -64,16 +93,15 @@ void runEffect(BubblesState& state, ParameterValues values, const EyeBuffers& ey
 
   const AlphaRule rule = alphaRule(state.bytesPerPixel, values[param::kProcessAlpha]);
   WarpPoint* const maps[2] = {state.warpMapEye1.get(), state.warpMapEye2.get()};
+  RowSpan* const touched[2] = {state.touchedEye1.get(), state.touchedEye2.get()};
   const int64_t bands = (int64_t{h} + kBand - 1) / kBand;
   const int64_t bandBytes = kBand * int64_t{w} * (sizeof(WarpPoint) + 2 * state.bytesPerPixel);
-  // Band b of eye e is iteration 2b + e: both eyes of a band, which often
-  // share their input, on one thread.
-  platform::parallelFor(0, 2 * bands, bandBytes, [&](int64_t i) {
-    const int eye = static_cast<int>(i & 1);
-    const int64_t y0 = (i >> 1) * kBand, y1 = std::min<int64_t>(h, y0 + kBand);
-    resetRows(maps[eye], w, y0, y1);
-    stampLensRows(state.lenses.data(), state.lensCount, eye, settings, state.bumpTable, maps[eye], y0, y1);
-    resampleRows(rule, maps[eye], eyes.input[eye], eyes.output[eye], w, h, y0, y1);
+  platform::parallelFor(0, bands, 2 * bandBytes, [&](int64_t i) {
+    const int64_t y0 = bandOfIteration(i, bands) * kBand, y1 = std::min<int64_t>(h, y0 + kBand);
+    RowSpan* const spans[2] = {touched[0] + y0, touched[1] + y0};
+    for (int e = 0; e < 2; ++e) resetRows(maps[e], w, y0, y1, spans[e]);
+    stampLensRows(state.lenses.data(), state.lensCount, settings, *state.bumpTable, maps, y0, y1, spans);
+    for (int e = 0; e < 2; ++e) resampleRows(rule, maps[e], eyes.input[e], eyes.output[e], w, h, y0, y1, spans[e]);
   });
 }
 

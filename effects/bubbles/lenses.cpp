@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 #include "effects/bubbles/bump_table.h"
 
@@ -68,43 +69,107 @@ int32_t projectLenses(const LensSettings& s, const Bubble* bubbles, int32_t coun
 
 namespace {
 
-// Columns of a lens taken at a time: the table columns and the column pulls
-// of a chunk are worked out once for all the rows of a band.
+// Pixels of a lens row taken at a time: their table columns and column pulls
+// are worked out once for all the rows of a band.
 inline constexpr int64_t kChunk = 512;
+
+// f = T / 4096 for the cells of n pixels, four at a time.
+inline void cellFactors(const BumpCell* cells, const int32_t* cellColumn, float* f, int64_t n) {
+  const __m128 perCell = _mm_set1_ps(1.0f / 4096.0f);
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i t = _mm_setr_epi32(cells[cellColumn[i]], cells[cellColumn[i + 1]], cells[cellColumn[i + 2]],
+                                     cells[cellColumn[i + 3]]);
+    _mm_storeu_ps(f + i, _mm_mul_ps(_mm_cvtepi32_ps(t), perCell));
+  }
+  for (; i < n; ++i) f[i] = static_cast<float>(cells[cellColumn[i]]) * (1.0f / 4096.0f);
+}
+
+// n entries of a map row: x - (dx g) f and y - (dy g) f, two entries a
+// vector, with the products and differences of the scalar form lane by lane.
+inline void pullEntries(const float* f, const float* pullX, float pullY, WarpPoint* entry, int64_t n) {
+  const __m128 rowPull = _mm_set1_ps(pullY);
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 factors = _mm_loadu_ps(f + i);
+    const __m128 columnPull = _mm_loadu_ps(pullX + i);
+    float* e = &entry[i].x;  // entries i and i + 1 as x, y, x, y, then i + 2 and i + 3
+    const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(columnPull, rowPull), _mm_unpacklo_ps(factors, factors));
+    const __m128 high = _mm_mul_ps(_mm_unpackhi_ps(columnPull, rowPull), _mm_unpackhi_ps(factors, factors));
+    _mm_storeu_ps(e, _mm_sub_ps(_mm_loadu_ps(e), low));
+    _mm_storeu_ps(e + 4, _mm_sub_ps(_mm_loadu_ps(e + 4), high));
+  }
+  for (; i < n; ++i) {
+    entry[i].x = entry[i].x - pullX[i] * f[i];
+    entry[i].y = entry[i].y - pullY * f[i];
+  }
+}
+
+void widen(RowSpan& span, int64_t from, int64_t to) {
+  if (span.left >= span.right) {
+    span = {static_cast<int32_t>(from), static_cast<int32_t>(to)};
+  } else {
+    span = {std::min(span.left, static_cast<int32_t>(from)), std::max(span.right, static_cast<int32_t>(to))};
+  }
+}
 
 }  // namespace
 
-void stampLensRows(const Lens* lenses, int32_t count, int eye, const LensSettings& s, const int32_t* table,
-                   WarpPoint* map, int64_t y0, int64_t y1) {
-  const int64_t width = s.width, side = s.tableSide;
+void stampLensRows(const Lens* lenses, int32_t count, const LensSettings& s, const BumpTable& table,
+                   WarpPoint* const maps[2], int64_t y0, int64_t y1, RowSpan* const spans[2]) {
+  const int64_t width = s.width, side = table.side, centre = table.side / 2;
   const int shift = s.shift;
   const float gain = s.gain;
   int32_t cellColumn[kChunk];
   float pullX[kChunk];
+  float f[kChunk];
   for (int32_t k = 0; k < count; ++k) {
     const Lens& lens = lenses[k];
     // A step of 0 reads cell (0, 0), which is 0, everywhere: nothing moves.
     if (lens.step == 0) continue;
-    const int64_t cx = lens.column[eye], cy = lens.row, r = lens.half, step = lens.step;
+    const int64_t cy = lens.row, r = lens.half, step = lens.step;
     const int64_t top = std::max(y0, cy - r), bottom = std::min(y1, cy + r);
-    const int64_t left = std::max<int64_t>(0, cx - r), right = std::min(width, cx + r);
-    if (top >= bottom || left >= right) continue;
-    for (int64_t chunk = left; chunk < right; chunk += kChunk) {
-      const int64_t n = std::min(kChunk, right - chunk);
+    if (top >= bottom) continue;
+    // Pixel u = dx + r of a lens row is column first + u of its eye and reads
+    // table column (u step) >> shift, the same for both eyes. Each eye shows
+    // u from begin to end - 1; the chunks run over both.
+    int64_t first[2], begin[2], end[2];
+    int64_t hullBegin = 2 * r, hullEnd = 0;
+    for (int e = 0; e < 2; ++e) {
+      first[e] = lens.column[e] - r;
+      begin[e] = std::max<int64_t>(0, -first[e]);
+      end[e] = std::min(2 * r, width - first[e]);
+      if (begin[e] < end[e]) {
+        hullBegin = std::min(hullBegin, begin[e]);
+        hullEnd = std::max(hullEnd, end[e]);
+      }
+    }
+    for (int64_t u0 = hullBegin; u0 < hullEnd; u0 += kChunk) {
+      const int64_t n = std::min(kChunk, hullEnd - u0);
       for (int64_t i = 0; i < n; ++i) {
-        const int64_t dx = chunk + i - cx;
-        cellColumn[i] = static_cast<int32_t>(((dx + r) * step) >> shift);
-        pullX[i] = static_cast<float>(dx) * gain;
+        const int64_t u = u0 + i;
+        cellColumn[i] = static_cast<int32_t>((u * step) >> shift);
+        pullX[i] = static_cast<float>(u - r) * gain;
       }
       for (int64_t y = top; y < bottom; ++y) {
         const int64_t dy = y - cy;
-        const int32_t* cells = table + (((dy + r) * step) >> shift) * side;
+        const int64_t cellRow = ((dy + r) * step) >> shift;
+        const int64_t reach = table.reach[cellRow];
+        if (reach < 0) continue;
+        // The pixels whose cells lie within the row's reach, centre - reach
+        // to centre + reach: u from ceil(a 2^shift / step) to
+        // floor(((b + 1) 2^shift - 1) / step).
+        const int64_t uFirst = (((centre - reach) << shift) + step - 1) / step;
+        const int64_t uEnd = ((((centre + reach) + 1) << shift) - 1) / step + 1;
+        const int64_t lo = std::max(u0, uFirst), hi = std::min(u0 + n, uEnd);
+        if (lo >= hi) continue;
+        cellFactors(table.cells + cellRow * side, cellColumn + (lo - u0), f + (lo - u0), hi - lo);
         const float pullY = static_cast<float>(dy) * gain;
-        WarpPoint* entry = map + y * width + chunk;
-        for (int64_t i = 0; i < n; ++i) {
-          const float f = static_cast<float>(cells[cellColumn[i]]) * (1.0f / 4096.0f);
-          entry[i].x = entry[i].x - pullX[i] * f;
-          entry[i].y = entry[i].y - pullY * f;
+        for (int e = 0; e < 2; ++e) {
+          const int64_t from = std::max(lo, begin[e]), to = std::min(hi, end[e]);
+          if (from >= to) continue;
+          widen(spans[e][y - y0], first[e] + std::max(uFirst, begin[e]), first[e] + std::min(uEnd, end[e]));
+          pullEntries(f + (from - u0), pullX + (from - u0), pullY, maps[e] + y * width + first[e] + from, to - from);
         }
       }
     }

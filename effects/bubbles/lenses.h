@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 
+#include "effects/bubbles/bump_table.h"
 #include "effects/bubbles/motion.h"
 #include "effects/bubbles/params.h"
 
@@ -67,10 +68,20 @@ Lens projectBubble(const LensSettings& s, const Bubble& b);
 // Bubbles 0 .. count - 1 into `lenses`, in order; answers count.
 int32_t projectLenses(const LensSettings& s, const Bubble* bubbles, int32_t count, Lens* lenses);
 
-// Rows y0 .. y1 - 1 of eye `eye`'s map (the whole map, `width` entries a
-// row): every lens in list order, clipped to those rows and to the frame.
-// Each covered entry takes x - (dx g) f and y - (dy g) f with f = T / 4096.
-void stampLensRows(const Lens* lenses, int32_t count, int eye, const LensSettings& s, const int32_t* table,
-                   WarpPoint* map, int64_t y0, int64_t y1);
+// The columns left .. right - 1 of a map row hold every entry of the row
+// that may differ from the identity (none when left >= right).
+struct RowSpan {
+  int32_t left;
+  int32_t right;
+};
+
+// Rows y0 .. y1 - 1 of both eyes' maps (whole maps, `width` entries a row):
+// every lens in list order, clipped to those rows and to the frame. Each
+// covered entry takes x - (dx g) f and y - (dy g) f with f = T / 4096; an
+// entry whose cell is 0 keeps its value, so those are skipped. spans[e][y -
+// y0] is widened to hold the entries of row y of eye e that were written.
+// A lens reads the same cells for both eyes, once.
+void stampLensRows(const Lens* lenses, int32_t count, const LensSettings& s, const BumpTable& table,
+                   WarpPoint* const maps[2], int64_t y0, int64_t y1, RowSpan* const spans[2]);
 
 }  // namespace bubbles

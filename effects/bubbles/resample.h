@@ -35,8 +35,10 @@ constexpr int64_t sourceIndex(float v, int64_t limit) {
 }
 
 // Rows y0 .. y1 - 1 of one output eye from its input eye and map, all three
-// whole images of width x height.
+// whole images of width x height. Outside spans[y - y0] the map is known to
+// be the identity, where every rule gives the input pixel back (alpha 255 in
+// the opaque one).
 void resampleRows(AlphaRule rule, const WarpPoint* map, const uint8_t* input, uint8_t* output, int32_t width,
-                  int32_t height, int64_t y0, int64_t y1);
+                  int32_t height, int64_t y0, int64_t y1, const RowSpan* spans);
 
 }  // namespace bubbles

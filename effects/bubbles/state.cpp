@@ -15,7 +15,12 @@ int createState(BubblesState& state, int32_t width, int32_t height, int32_t byte
   const int64_t entries = platform::byteCount(width, height);
   state.warpMapEye1 = platform::allocateZeroed<WarpPoint>(entries);
   state.warpMapEye2 = platform::allocateZeroed<WarpPoint>(entries);
-  if (state.warpMapEye1 == nullptr || state.warpMapEye2 == nullptr) return -1;
+  state.touchedEye1 = platform::allocateZeroed<RowSpan>(height);
+  state.touchedEye2 = platform::allocateZeroed<RowSpan>(height);
+  if (state.warpMapEye1 == nullptr || state.warpMapEye2 == nullptr || state.touchedEye1 == nullptr ||
+      state.touchedEye2 == nullptr) {
+    return -1;
+  }
   WarpPoint* maps[2] = {state.warpMapEye1.get(), state.warpMapEye2.get()};
   const int64_t w = width;
   platform::parallelFor(0, height, w * 16, [&](int64_t y) {

@@ -19,10 +19,15 @@ struct BubblesState {
   int32_t height;
   int32_t bytesPerPixel;
   int32_t tableSide;
-  const int32_t* bumpTable;  // the library's, of tableSide x tableSide cells
+  const BumpTable* bumpTable;  // the library's, of tableSide x tableSide cells
   // Per eye, rebuilt from the identity every frame.
   platform::Buffer<WarpPoint> warpMapEye1;
   platform::Buffer<WarpPoint> warpMapEye2;
+  // Per eye and row, where the last frame's lenses wrote into the map: the
+  // rest of the row still holds the identity, so the next reset and this
+  // frame's resample know where the map is plain.
+  platform::Buffer<RowSpan> touchedEye1;
+  platform::Buffer<RowSpan> touchedEye2;
   Cloud cloud;
   float rotationAngleX;
   float rotationAngleY;
