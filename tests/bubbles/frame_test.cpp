@@ -99,6 +99,7 @@ TEST(Frame, DrawSwitchSequence) {
 
 struct Size {
   int32_t w, h;
+  Changes changes = {};  // over every setting, to keep the plain frame quick
 };
 
 // Three frames of each, over the defaults.
@@ -150,15 +151,24 @@ struct EdgesCrossed {
 // and on the banded one at 1, 3 and 8 threads: the same output bytes, map
 // bits and bubbles.
 TEST(Frame, BandedFrameMatchesThePlainOneOnThreads) {
-  for (const Size size : {Size{1, 1}, Size{2, 3}, Size{15, 7}, Size{37, 23}, Size{61, 40}, Size{4097, 5}}) {
+  // A few lenses wider than the chunks of columns they are stamped in; more
+  // bands than the strips they are dealt in; lenses as wide as a few rows of
+  // the widest frame, which read its table of side 8192.
+  const Size sizes[] = {{1, 1},
+                        {2, 3},
+                        {15, 7},
+                        {37, 23},
+                        {61, 40},
+                        {700, 60, {{"Dot Scale", 0.6f}, {"Num Lenses", 0.1f}}},
+                        {300, 530, {{"Num Lenses", 0.05f}}},
+                        {4097, 5, {{"Dot Scale", 0.01f}}}};
+  for (const Size& size : sizes) {
     EdgesCrossed crossed;
     for (const int32_t bpp : {3, 4}) {
       for (std::size_t setting = 0; setting < settings().size(); ++setting) {
         const auto& [name, changes] = settings()[setting];
         Changes all = changes;
-        // Lenses as wide as a few rows of the widest frame: its table of
-        // side 8192 is read by lenses that fit it.
-        if (size.w > 4096) all.emplace_back("Dot Scale", 0.01f);
+        all.insert(all.end(), size.changes.begin(), size.changes.end());
         const bool sharedInput = setting == 1;
         std::vector<FrameState> plain;
         {

@@ -108,12 +108,61 @@ struct GuardedMap {
   }
 };
 
-// One lens of the smallest size with gain 2, its centre put anywhere, in
-// bands of every height: every entry it covers in the frame is moved by
-// (dx g) T / 4096 and (dy g) T / 4096 with T the cell the table walk names,
-// every other entry keeps the identity, the spans hold every moved entry,
-// and nothing outside the maps is written.
-TEST(Stamping, OneLensWholeAndCutByEveryEdge) {
+// One lens stamped with gain 2 into maps of width x height, in bands of
+// every height given: every entry it covers in the frame is moved by
+// (dx g) T / 4096 and (dy g) T / 4096 with T the cell at row cellOf(dy + r)
+// and column cellOf(dx + r), every other entry keeps the identity, the
+// spans hold every moved entry, and nothing outside the maps is written.
+template <class CellOf>
+void expectStamped(const Lens& lens, const LensSettings& s, const BumpTable& table, std::vector<int64_t> bands,
+                   const CellOf& cellOf) {
+  const int32_t W = s.width, H = s.height;
+  const int64_t r = lens.half;
+  for (const int64_t band : bands) {
+    SCOPED_TRACE(::testing::Message() << "bands of " << band);
+    GuardedMap map1(W, H), map2(W, H);
+    std::vector<RowSpan> spans1(std::size_t(H), RowSpan{0, 0}), spans2(std::size_t(H), RowSpan{0, 0});
+    WarpPoint* const maps[2] = {map1.data(), map2.data()};
+    for (int64_t y0 = 0; y0 < H; y0 += band) {
+      RowSpan* const spans[2] = {spans1.data() + y0, spans2.data() + y0};
+      stampLensRows(&lens, 1, s, table, maps, y0, std::min<int64_t>(H, y0 + band), spans);
+    }
+    EXPECT_TRUE(map1.guardsIntact() && map2.guardsIntact());
+    for (int e = 0; e < 2; ++e) {
+      GuardedMap& map = e == 0 ? map1 : map2;
+      const std::vector<RowSpan>& spans = e == 0 ? spans1 : spans2;
+      const int64_t cx = lens.column[e];
+      int moved = 0;
+      for (int64_t y = 0; y < H; ++y) {
+        for (int64_t x = 0; x < W; ++x) {
+          const int64_t dx = x - cx, dy = y - lens.row;
+          WarpPoint expected{float(x), float(y)};
+          if (dx >= -r && dx < r && dy >= -r && dy < r) {
+            const int32_t t = table.cells[cellOf(dy + r) * table.side + cellOf(dx + r)];
+            const float f = float(t) * (1.0f / 4096.0f);
+            expected = {float(x) - (float(dx) * 2.0f) * f, float(y) - (float(dy) * 2.0f) * f};
+          }
+          const WarpPoint got = map.at(x, y);
+          ASSERT_TRUE(got.x == expected.x && got.y == expected.y)
+              << "eye " << e + 1 << " (" << x << ", " << y << "): " << got.x << ", " << got.y << " instead of "
+              << expected.x << ", " << expected.y;
+          if (got.x != float(x) || got.y != float(y)) {
+            ++moved;
+            ASSERT_TRUE(x >= spans[std::size_t(y)].left && x < spans[std::size_t(y)].right)
+                << "eye " << e + 1 << " (" << x << ", " << y << ") outside its row's span";
+          }
+        }
+      }
+      if (cx + r > 0 && cx - r < W) {
+        EXPECT_GT(moved, 0) << "eye " << e + 1;
+      }
+    }
+  }
+}
+
+// The smallest lens, 10 pixels across, put anywhere: it reads the cells the
+// fixed-point walk names for offsets -5 .. 4.
+TEST(Stamping, SmallestLensWholeAndCutByEveryEdge) {
   struct Case {
     const char* name;
     int64_t column1, column2, row;
@@ -127,58 +176,42 @@ TEST(Stamping, OneLensWholeAndCutByEveryEdge) {
       {"wholly outside one eye", -5, 6, 10, 4096},
       {"inside, table of side 8192", 12, 11, 9, 8192},
   };
-  constexpr int32_t W = 24, H = 20;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const bool large = c.tableSide == 8192;
-    // Frames above 4096 pixels take the larger table; the lens settings of
-    // one that size with this frame's width and height.
-    LensSettings s = large ? settingsFor(4097, 1, {{"Lens Strength", 0.5f}}) : settingsFor(W, H, {{"Lens Strength", 0.5f}});
-    s.width = W;
-    s.height = H;
+    // Frames above 4096 pixels take the larger table: the lens settings of
+    // one that size, with this frame's width and height.
+    LensSettings s = settingsFor(large ? 4097 : 24, large ? 1 : 20, {{"Lens Strength", 0.5f}});
+    s.width = 24;
+    s.height = 20;
     const BumpTable* table = bumpTable(c.tableSide);
     ASSERT_NE(table, nullptr);
-    const int64_t* cellOf = large ? kSmallLensCellsLarge : kSmallLensCells;
+    const int64_t* cells = large ? kSmallLensCellsLarge : kSmallLensCells;
     const Lens lens{{c.column1, c.column2}, c.row, 5, large ? 3355443 : 838860};
-    for (int64_t band : {int64_t{1}, int64_t{3}, int64_t{7}, int64_t{H}}) {
-      SCOPED_TRACE(::testing::Message() << c.name << ", bands of " << band);
-      GuardedMap map1(W, H), map2(W, H);
-      std::vector<RowSpan> spans1(H, RowSpan{0, 0}), spans2(H, RowSpan{0, 0});
-      WarpPoint* const maps[2] = {map1.data(), map2.data()};
-      for (int64_t y0 = 0; y0 < H; y0 += band) {
-        RowSpan* const spans[2] = {spans1.data() + y0, spans2.data() + y0};
-        stampLensRows(&lens, 1, s, *table, maps, y0, std::min<int64_t>(H, y0 + band), spans);
-      }
-      EXPECT_TRUE(map1.guardsIntact() && map2.guardsIntact());
-      for (int e = 0; e < 2; ++e) {
-        GuardedMap& map = e == 0 ? map1 : map2;
-        const std::vector<RowSpan>& spans = e == 0 ? spans1 : spans2;
-        const int64_t cx = e == 0 ? c.column1 : c.column2;
-        int moved = 0;
-        for (int64_t y = 0; y < H; ++y) {
-          for (int64_t x = 0; x < W; ++x) {
-            const int64_t dx = x - cx, dy = y - c.row;
-            WarpPoint expected{float(x), float(y)};
-            if (dx >= -5 && dx < 5 && dy >= -5 && dy < 5) {
-              const int32_t t = table->cells[cellOf[dy + 5] * c.tableSide + cellOf[dx + 5]];
-              const float f = float(t) * (1.0f / 4096.0f);
-              expected = {float(x) - (float(dx) * 2.0f) * f, float(y) - (float(dy) * 2.0f) * f};
-            }
-            const WarpPoint got = map.at(x, y);
-            ASSERT_TRUE(got.x == expected.x && got.y == expected.y)
-                << "eye " << e + 1 << " (" << x << ", " << y << "): " << got.x << ", " << got.y << " instead of "
-                << expected.x << ", " << expected.y;
-            if (got.x != float(x) || got.y != float(y)) {
-              ++moved;
-              ASSERT_TRUE(x >= spans[std::size_t(y)].left && x < spans[std::size_t(y)].right)
-                  << "eye " << e + 1 << " (" << x << ", " << y << ") outside its row's span";
-            }
-          }
-        }
-        if (cx + 5 > 0 && cx - 5 < W) {
-          EXPECT_GT(moved, 0) << "eye " << e + 1;
-        }
-      }
-    }
+    expectStamped(lens, s, *table, {1, 3, 7, 20}, [cells](int64_t u) { return cells[u]; });
+  }
+}
+
+// Lenses wider than the chunks of columns they are stamped in, their rows
+// across the middle of the dome: cells from the accumulators, (u step) >>
+// shift.
+TEST(Stamping, WideLenses) {
+  struct Case {
+    const char* name;
+    int64_t column1, column2, row, half;
+  };
+  const Case cases[] = {
+      {"1100 across, inside", 600, 590, 4, 550},
+      {"1100 across, off both sides", 300, 900, 10, 550},
+      {"1601 across", 700, 640, 0, 800},
+  };
+  LensSettings s = settingsFor(1200, 11, {{"Lens Strength", 0.5f}});
+  const BumpTable& table = *bumpTable(kSmallTableSide);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t step = s.numerator / (2 * c.half);
+    const Lens lens{{c.column1, c.column2}, c.row, c.half, step};
+    expectStamped(lens, s, table, {2, 11}, [step](int64_t u) { return (u * step) >> 11; });
   }
 }
 

@@ -194,6 +194,18 @@ TEST(Motion, PullsOfTheEightAttractorsAdd) {
   EXPECT_EQ(cloud.bubbleVelocities[0].y, 93.75f);
   EXPECT_EQ(cloud.bubbleVelocities[0].z, 375.0f);
   EXPECT_EQ(cloud.bubbles[0].x, 70.3125f);
+
+  // Each pull is (A - p) k, then divided by m^3 = (m m) m: from (3, 2, 0)
+  // the other order, (A - p) (k / m^3), is one unit in the last place off.
+  cloud.bubbles[0] = {0.0f, 0.0f, 0.0f, 1.0f};
+  cloud.bubbleVelocities[0] = {0.0f, 0.0f, 0.0f};
+  cloud.attractors.fill(Attractor{0, 0, 0});
+  cloud.attractors[5] = {3, 2, 0};
+  moveBubbles(cloud, {-375.0f, 1000.0f, -1184.0f, 1184.0f, 1.0f});
+  const float m = std::sqrt(13.0f);
+  EXPECT_EQ(cloud.bubbleVelocities[0].x, -((3.0f * -375.0f) / (m * m * m)));
+  EXPECT_NE(cloud.bubbleVelocities[0].x, -(3.0f * (-375.0f / (m * m * m))));
+  EXPECT_EQ(cloud.bubbleVelocities[0].y, -((2.0f * -375.0f) / (m * m * m)));
 }
 
 // Bubbles at and above the count in use neither move nor are read; raising
