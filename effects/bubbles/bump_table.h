@@ -1,10 +1,13 @@
 #pragma once
 // The lens profile every lens is read from: a raised-cosine dome in a square
-// of side x side cells, row-major. Its content depends on nothing but its
-// side, so a library builds each side once, on first need, and every
-// instance reads the same one. Every cell lies in 0 .. 10240, so it is kept
-// in 16 bits (32 MiB for side 4096, 128 MiB for 8192): lenses read the table
-// faster than anything else, and half the bytes take half the time.
+// of side x side cells. Its content depends on nothing but its side, so a
+// library builds each side once, on first need, and every instance reads the
+// same one. A cell depends only on its squared distance from the centre
+// (side / 2, side / 2), so the table keeps one quadrant, the cells at row
+// and column offsets 0 .. side / 2 from the centre, and in 16 bits, since
+// every cell lies in 0 .. 10240: 8 MiB for side 4096, 32 MiB for 8192 in
+// place of 64 and 256. Lenses read the table more than anything else, and
+// the fewer bytes they read the sooner they are done.
 
 #include <cmath>
 #include <cstdint>
@@ -34,16 +37,27 @@ inline int32_t bumpCell(int64_t d2, int32_t radius, int32_t amplitude) {
 
 using BumpCell = int16_t;
 
-// Fills a zeroed table of side x side cells centred on (side / 2, side / 2),
-// rows over the threads, and reach[row] with the largest |column - side / 2|
-// of a non-zero cell of the row (-1 when it has none). The amplitude is at
-// most 16383, so that every cell fits.
-void buildBumpTable(BumpCell* cells, int32_t* reach, int32_t side, int32_t amplitude);
+// The quadrant of a table of `side` cells: (side / 2 + 1) rows of as many.
+constexpr int64_t quadrantSide(int32_t side) { return side / 2 + 1; }
+
+// Fills a zeroed quadrant, cell (a, b) at a x quadrantSide + b holding the
+// table's cell at offsets a and b from the centre, its rows over the
+// threads, and reach[a] with the largest b of a non-zero cell of row a (-1
+// when it has none). The amplitude is at most 16383, so that every cell
+// fits.
+void buildBumpTable(BumpCell* quadrant, int32_t* reach, int32_t side, int32_t amplitude);
 
 struct BumpTable {
   int32_t side;
-  const BumpCell* cells;  // side x side, row-major
-  const int32_t* reach;   // per row: every cell further from the centre column is 0
+  int32_t centre;            // side / 2
+  const BumpCell* quadrant;  // quadrantSide x quadrantSide
+  const int32_t* reach;      // per quadrant row: every cell further out is 0
+
+  // The cell at row and column 0 .. side - 1.
+  int32_t cell(int64_t row, int64_t column) const {
+    const int64_t a = row < centre ? centre - row : row - centre, b = column < centre ? centre - column : column - centre;
+    return quadrant[a * (centre + 1) + b];
+  }
 };
 
 // The library's table of side kSmallTableSide or kLargeTableSide, built on

@@ -117,7 +117,7 @@ void widen(RowSpan& span, int64_t from, int64_t to) {
 
 void stampLensRows(const Lens* lenses, int32_t count, const LensSettings& s, const BumpTable& table,
                    WarpPoint* const maps[2], int64_t y0, int64_t y1, RowSpan* const spans[2]) {
-  const int64_t width = s.width, side = table.side, centre = table.side / 2;
+  const int64_t width = s.width, centre = table.centre, rowCells = centre + 1;
   const int shift = s.shift;
   const float gain = s.gain;
   int32_t cellColumn[kChunk];
@@ -131,8 +131,9 @@ void stampLensRows(const Lens* lenses, int32_t count, const LensSettings& s, con
     const int64_t top = std::max(y0, cy - r), bottom = std::min(y1, cy + r);
     if (top >= bottom) continue;
     // Pixel u = dx + r of a lens row is column first + u of its eye and reads
-    // table column (u step) >> shift, the same for both eyes. Each eye shows
-    // u from begin to end - 1; the chunks run over both.
+    // table column (u step) >> shift, the same for both eyes, at quadrant
+    // column |(u step) >> shift - centre|. Each eye shows u from begin to
+    // end - 1; the chunks run over both.
     int64_t first[2], begin[2], end[2];
     int64_t hullBegin = 2 * r, hullEnd = 0;
     for (int e = 0; e < 2; ++e) {
@@ -148,12 +149,12 @@ void stampLensRows(const Lens* lenses, int32_t count, const LensSettings& s, con
       const int64_t n = std::min(kChunk, hullEnd - u0);
       for (int64_t i = 0; i < n; ++i) {
         const int64_t u = u0 + i;
-        cellColumn[i] = static_cast<int32_t>((u * step) >> shift);
+        cellColumn[i] = static_cast<int32_t>(std::abs(((u * step) >> shift) - centre));
         pullX[i] = static_cast<float>(u - r) * gain;
       }
       for (int64_t y = top; y < bottom; ++y) {
         const int64_t dy = y - cy;
-        const int64_t cellRow = ((dy + r) * step) >> shift;
+        const int64_t cellRow = std::abs(((dy + r) * step >> shift) - centre);
         const int64_t reach = table.reach[cellRow];
         if (reach < 0) continue;
         // The pixels whose cells lie within the row's reach, centre - reach
@@ -163,7 +164,7 @@ void stampLensRows(const Lens* lenses, int32_t count, const LensSettings& s, con
         const int64_t uEnd = ((((centre + reach) + 1) << shift) - 1) / step + 1;
         const int64_t lo = std::max(u0, uFirst), hi = std::min(u0 + n, uEnd);
         if (lo >= hi) continue;
-        cellFactors(table.cells + cellRow * side, cellColumn + (lo - u0), f + (lo - u0), hi - lo);
+        cellFactors(table.quadrant + cellRow * rowCells, cellColumn + (lo - u0), f + (lo - u0), hi - lo);
         const float pullY = static_cast<float>(dy) * gain;
         for (int e = 0; e < 2; ++e) {
           const int64_t from = std::max(lo, begin[e]), to = std::min(hi, end[e]);

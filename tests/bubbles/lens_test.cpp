@@ -138,7 +138,7 @@ void expectStamped(const Lens& lens, const LensSettings& s, const BumpTable& tab
           const int64_t dx = x - cx, dy = y - lens.row;
           WarpPoint expected{float(x), float(y)};
           if (dx >= -r && dx < r && dy >= -r && dy < r) {
-            const int32_t t = table.cells[cellOf(dy + r) * table.side + cellOf(dx + r)];
+            const int32_t t = table.cell(cellOf(dy + r), cellOf(dx + r));
             const float f = float(t) * (1.0f / 4096.0f);
             expected = {float(x) - (float(dx) * 2.0f) * f, float(y) - (float(dy) * 2.0f) * f};
           }

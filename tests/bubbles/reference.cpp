@@ -24,7 +24,7 @@ std::vector<int32_t> bumpTablePlain(int32_t side, int32_t amplitude) {
   return table;
 }
 
-void stampBubblePlain(const LensSettings& s, const Bubble& b, const BumpCell* cells, WarpPoint* map1,
+void stampBubblePlain(const LensSettings& s, const Bubble& b, const BumpTable& table, WarpPoint* map1,
                       WarpPoint* map2) {
   const float x = b.x + s.translate[0], y = b.y + s.translate[1], z = b.z + s.translate[2];
   const float y1 = y * s.cosX - z * s.sinX;
@@ -55,7 +55,7 @@ void stampBubblePlain(const LensSettings& s, const Bubble& b, const BumpCell* ce
       for (int32_t dy = -r; dy < r; ++dy, rowAccumulator += step) {
         const int64_t q = int64_t{cy} + dy;
         if (q < 0 || q >= s.height) continue;
-        const int32_t t = cells[(rowAccumulator >> s.shift) * s.tableSide + (columnAccumulator >> s.shift)];
+        const int32_t t = table.cell(rowAccumulator >> s.shift, columnAccumulator >> s.shift);
         const float f = static_cast<float>(t) * (1.0f / 4096.0f);
         WarpPoint& entry = maps[e][q * s.width + c];
         entry.x = entry.x - (static_cast<float>(dx) * s.gain) * f;
@@ -114,7 +114,7 @@ void runEffectPlain(BubblesState& state, ParameterValues values, const EyeBuffer
     }
     const LensSettings s = lensSettings(w, h, q, values);
     for (int32_t i = 0; i < cloud.lensesInUse; ++i) {
-      stampBubblePlain(s, cloud.bubbles[std::size_t(i)], state.bumpTable->cells, maps[0], maps[1]);
+      stampBubblePlain(s, cloud.bubbles[std::size_t(i)], *state.bumpTable, maps[0], maps[1]);
     }
   }
   const float alpha = values[param::kProcessAlpha];

@@ -20,8 +20,8 @@ int32_t bumpCellPlain(int32_t side, int32_t amplitude, int64_t row, int64_t colu
 std::vector<int32_t> bumpTablePlain(int32_t side, int32_t amplitude);
 
 // One bubble stamped into both maps of width x height, as a lens read from
-// `cells` (side x side).
-void stampBubblePlain(const LensSettings& s, const Bubble& b, const BumpCell* cells, WarpPoint* map1,
+// the table cell by cell.
+void stampBubblePlain(const LensSettings& s, const Bubble& b, const BumpTable& table, WarpPoint* map1,
                       WarpPoint* map2);
 
 // One output eye from a copy of its input eye, pixel by pixel.
