@@ -12,7 +12,7 @@
 namespace bubbles {
 namespace {
 
-// Rows of one eye worked together: their map rows stay in the cache from
+// Rows worked together, in both eyes: their map rows stay in the cache from
 // the reset through the lenses to the resample.
 inline constexpr int64_t kBand = 16;
 
@@ -38,14 +38,14 @@ void resetRows(WarpPoint* map, int64_t width, int64_t y0, int64_t y1, RowSpan* s
     WarpPoint* row = map + y * width;
     const auto fy = static_cast<float>(y);
     RowSpan& span = spans[y - y0];
-    int32_t x = span.left;
+    int64_t x = span.left;
     // Columns converted as the scalar conversion does, four at a time.
     const __m128 rowValue = _mm_set1_ps(fy);
-    for (__m128i columns = _mm_setr_epi32(x, x + 1, x + 2, x + 3); x + 4 <= span.right; x += 4) {
-      const __m128 xs = _mm_cvtepi32_ps(columns);
+    for (; x + 4 <= span.right; x += 4) {
+      const auto c = static_cast<int32_t>(x);
+      const __m128 xs = _mm_cvtepi32_ps(_mm_setr_epi32(c, c + 1, c + 2, c + 3));
       _mm_storeu_ps(&row[x].x, _mm_unpacklo_ps(xs, rowValue));
       _mm_storeu_ps(&row[x + 2].x, _mm_unpackhi_ps(xs, rowValue));
-      columns = _mm_add_epi32(columns, _mm_set1_epi32(4));
     }
     for (; x < span.right; ++x) row[x] = {static_cast<float>(x), fy};
     span = {0, 0};
@@ -95,8 +95,8 @@ void runEffect(BubblesState& state, ParameterValues values, const EyeBuffers& ey
   WarpPoint* const maps[2] = {state.warpMapEye1.get(), state.warpMapEye2.get()};
   RowSpan* const touched[2] = {state.touchedEye1.get(), state.touchedEye2.get()};
   const int64_t bands = (int64_t{h} + kBand - 1) / kBand;
-  const int64_t bandBytes = kBand * int64_t{w} * (sizeof(WarpPoint) + 2 * state.bytesPerPixel);
-  platform::parallelFor(0, bands, 2 * bandBytes, [&](int64_t i) {
+  const int64_t bandBytes = kBand * int64_t{w} * 2 * (int64_t{sizeof(WarpPoint)} + 2 * state.bytesPerPixel);
+  platform::parallelFor(0, bands, bandBytes, [&](int64_t i) {
     const int64_t y0 = bandOfIteration(i, bands) * kBand, y1 = std::min<int64_t>(h, y0 + kBand);
     RowSpan* const spans[2] = {touched[0] + y0, touched[1] + y0};
     for (int e = 0; e < 2; ++e) resetRows(maps[e], w, y0, y1, spans[e]);

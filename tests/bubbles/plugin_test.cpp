@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -294,6 +296,51 @@ TEST(Bubbles1Plugin, FramesMatchTheModelDrawForDraw) {
     }
   }
   EXPECT_EQ(draws.count(), 8 * 2 * 6168);
+}
+
+// Instances made on several host threads at once, all waiting for the one
+// table their library builds, then seeded one after another from its
+// generator, then run on their threads at once: every frame that of the
+// model.
+TEST(Bubbles1Plugin, InstancesMadeAndRunOnSeveralHostThreads) {
+  constexpr int32_t W = 40, H = 30, kInstances = 4, kFrames = 3;
+  Plugin plugin(kPath);
+  std::vector<void*> instances(kInstances, nullptr);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kInstances; ++t) {
+    threads.emplace_back([&, t] { instances[std::size_t(t)] = plugin.instantiate(W, H, shell::kBitDepth32); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  threads.clear();
+  testing::CountingDraws draws;
+  std::vector<std::vector<Frame>> outputs(kInstances), expected(kInstances);
+  std::vector<std::unique_ptr<Model>> models;
+  for (int t = 0; t < kInstances; ++t) {
+    ASSERT_NE(instances[std::size_t(t)], nullptr);
+    models.push_back(std::make_unique<Model>(W, H, 4));
+    plugin.setParameter(instances[std::size_t(t)], param::kOriginX, 0.1f * float(t));
+    Frame frame = inputFrame(W, H, 4, t);
+    ASSERT_EQ(plugin.processFrame(instances[std::size_t(t)], frame.data()), 0u);
+    const Values values = testing::with({{"Origin X", 0.1f * float(t)}});
+    EXPECT_EQ(frame, models.back()->run(inputFrame(W, H, 4, t), values, draws)) << "instance " << t;
+    for (int f = 1; f <= kFrames; ++f) {
+      expected[std::size_t(t)].push_back(models.back()->run(inputFrame(W, H, 4, t + f), values, draws));
+    }
+  }
+  for (int t = 0; t < kInstances; ++t) {
+    threads.emplace_back([&, t] {
+      for (int f = 1; f <= kFrames; ++f) {
+        Frame frame = inputFrame(W, H, 4, t + f);
+        plugin.processFrame(instances[std::size_t(t)], frame.data());
+        outputs[std::size_t(t)].push_back(frame);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kInstances; ++t) {
+    EXPECT_TRUE(outputs[std::size_t(t)] == expected[std::size_t(t)]) << "instance " << t;
+    EXPECT_EQ(plugin.deInstantiate(instances[std::size_t(t)]), 0u);
+  }
 }
 
 }  // namespace
