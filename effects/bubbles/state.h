@@ -2,7 +2,8 @@
 // The lens-bubble instance's state, kept behind PlugObj::effect: the two
 // warp maps, the bubbles with their attractors, this frame's lenses and the
 // library's bump table, all made at creation at the announced frame size
-// and never resized.
+// and never resized. The resample reads the converted input eyes
+// themselves: a copy of them would be read by nothing else, so none is kept.
 
 #include <array>
 #include <cstdint>
