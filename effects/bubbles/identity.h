@@ -1,4 +1,9 @@
 #pragma once
+#include <array>
+
+#include "effects/bubbles/hooks.h"
+#include "effects/bubbles/params.h"
+#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace bubbles {
@@ -17,5 +22,28 @@ static_assert(shell::validIdentity(kBubbles1Identity));
 
 inline constexpr shell::StereoDefaults kBubblesStereoDefaults{
     .hasFxAmount = false, .outputType = 0.0f, .ctrXLeftEye = 0.15f, .ctrXRightEye = 0.85f};
+
+inline constexpr auto kBubbles1Parameters = shell::closeWithStereoRows<kBubblesStereoDefaults>(
+    std::array<shell::ParamDef, 15>{{{1.0f, "Draw Switch!"},
+                                     {0.37f, "Dot Scale"},
+                                     {0.68f, "Lens Strength"},
+                                     {0.15f, "Speed"},
+                                     {0.5f, "Num Lenses"},
+                                     {0.5f, "Angle X"},
+                                     {0.5f, "Angle Y"},
+                                     {0.5f, "Angle Z"},
+                                     {0.5f, "Origin X"},
+                                     {0.5f, "Origin Y"},
+                                     {0.5f, "Origin Z"},
+                                     {0.5f, "Translate X"},
+                                     {0.5f, "Translate Y"},
+                                     {0.5f, "Translate Z"},
+                                     {1.0f, "Process Alpha"}}});
+static_assert(kBubbles1Parameters.size() == param::kCount);
+static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
+              shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
+
+inline constexpr shell::Deliverable kBubbles1{kBubbles1Identity, kBubbles1Parameters, kHooks};
+// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace bubbles

@@ -1,0 +1,29 @@
+#pragma once
+// One lens-bubble frame on both eyes: the lens budget, the bubbles seeded or
+// moved when the frame draws, their lenses projected, then, a band of rows
+// of one eye at a time, the warp map reset to the identity, the lenses
+// stamped into it and the output resampled through it while it is still in
+// the cache.
+
+#include <cstdint>
+
+#include "effects/bubbles/params.h"
+#include "effects/bubbles/state.h"
+#include "stereo/frames.h"
+
+namespace bubbles {
+
+struct EyeBuffers {
+  const uint8_t* input[2];  // the converted input eyes, read only
+  uint8_t* output[2];       // every byte written
+};
+
+// Runs the effect on the state's frame size and pixel size, drawing from
+// `draw` (6168 numbers in a frame that seeds, none otherwise).
+void runEffect(BubblesState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw = {});
+
+// Whether a frame set's first input and output records, where they hold a
+// frame, are of the state's pixel size and eye size.
+bool fitsInstance(const BubblesState& state, const stereo::MultiFrameSet& frames);
+
+}  // namespace bubbles

@@ -1,0 +1,110 @@
+#pragma once
+// Shared by the lens-bubble tests: parameter sets by name, instance states
+// made by the effect's own creation, generators of the tests' own, and eye
+// images with guard bytes.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "effects/bubbles/frame.h"
+#include "effects/bubbles/identity.h"
+#include "effects/bubbles/state.h"
+#include "platform/random.h"
+// g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a
+// false -Wstringop-overflow), as in the layout tests.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include "tests/support/frames.h"
+#pragma GCC diagnostic pop
+
+namespace bubbles::testing {
+
+inline Values defaults() {
+  Values values{};
+  for (uint32_t i = 0; i < param::kCount; ++i) values[i] = kBubbles1Parameters[i].defaultValue;
+  return values;
+}
+
+// Parameter changes by name, applied over the defaults.
+using Changes = std::vector<std::pair<const char*, float>>;
+
+inline uint32_t indexOf(const char* name) {
+  for (uint32_t i = 0; i < param::kCount; ++i) {
+    if (std::string_view(kBubbles1Parameters[i].name) == name) return i;
+  }
+  return param::kCount;
+}
+
+inline Values with(const Changes& changes, Values values = defaults()) {
+  for (const auto& [name, value] : changes) values.at(indexOf(name)) = value;
+  return values;
+}
+
+// The library's generator started afresh, its draws counted.
+class CountingDraws {
+ public:
+  int operator()() {
+    ++count_;
+    return generator_.next();
+  }
+  int64_t count() const { return count_; }
+
+ private:
+  platform::RandomGenerator generator_;
+  int64_t count_ = 0;
+};
+
+// Answers factor, 2 factor, 3 factor, ... modulo 32768, and counts.
+struct ScriptedDraws {
+  int factor;
+  int64_t count = 0;
+  int operator()() { return int((++count * factor) % 32768); }
+};
+
+// A state made by the effect's creation.
+class Instance {
+ public:
+  Instance(int32_t width, int32_t height, int32_t bytesPerPixel) : state_(std::make_unique<BubblesState>()) {
+    ok_ = createState(*state_, width, height, bytesPerPixel) == 0;
+  }
+  bool ok() const { return ok_; }
+  BubblesState& state() { return *state_; }
+
+ private:
+  std::unique_ptr<BubblesState> state_;
+  bool ok_ = false;
+};
+
+// Input and output eyes with guard bytes.
+struct Eyes {
+  Eyes(int32_t width, int32_t height, int32_t bytesPerPixel)
+      : in1(width, height, bytesPerPixel), in2(width, height, bytesPerPixel), out1(width, height, bytesPerPixel),
+        out2(width, height, bytesPerPixel) {}
+  EyeBuffers buffers() { return {{in1.data(), in2.data()}, {out1.data(), out2.data()}}; }
+  bool guardsIntact() const {
+    return in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact();
+  }
+  testsupport::GuardedImage in1, in2, out1, out2;
+};
+
+// Input bytes that differ from pixel to pixel and from frame to frame, with
+// every alpha value.
+inline void fillInput(testsupport::GuardedImage& image, int eye, int frame) {
+  uint8_t* p = image.data();
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    const std::size_t pixel = i / std::size_t(image.bytesPerPixel());
+    p[i] = uint8_t(pixel * 13 + (pixel >> 5) * 7 + (i % 4) * 71 + std::size_t(frame) * 29 + std::size_t(eye) * 101);
+  }
+}
+
+inline std::vector<WarpPoint> mapOf(const WarpPoint* map, std::size_t entries) { return {map, map + entries}; }
+
+inline bool sameBits(const std::vector<WarpPoint>& a, const std::vector<WarpPoint>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(WarpPoint)) == 0;
+}
+
+}  // namespace bubbles::testing
