@@ -26,4 +26,21 @@ class RandomGenerator {
 // The library's one generator (each deliverable has its own copy).
 int nextRandom() noexcept;
 
+// Where an effect's random numbers come from: the library's generator in the
+// plug-in; tests hand in one of their own to script or count the draws.
+class RandomDraw {
+ public:
+  RandomDraw() = default;
+  // `source()` answers the next number; it must outlive the draw.
+  template <class Source>
+  explicit RandomDraw(Source& source)
+      : next_([](void* s) { return (*static_cast<Source*>(s))(); }), source_(&source) {}
+
+  int operator()() const { return next_(source_); }
+
+ private:
+  int (*next_)(void*) = [](void*) { return nextRandom(); };
+  void* source_ = nullptr;
+};
+
 }  // namespace platform

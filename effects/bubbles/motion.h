@@ -7,13 +7,13 @@
 #include <array>
 #include <cstdint>
 
-#include "effects/painterly/random_draw.h"
+#include "platform/random.h"
 #include "platform/attractor.h"
 
 namespace bubbles {
 
 // The painterly effect's draw source: the library's generator, or a test's.
-using painterly::RandomDraw;
+using platform::RandomDraw;
 using platform::Attractor;
 
 struct Bubble {

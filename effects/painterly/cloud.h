@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 
-#include "effects/painterly/random_draw.h"
 #include "platform/attractor.h"
+#include "platform/random.h"
 
 namespace painterly {
+
+using platform::RandomDraw;
 
 struct Particle {
   float x;

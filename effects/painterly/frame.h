@@ -6,10 +6,12 @@
 #include <cstdint>
 
 #include "effects/painterly/params.h"
-#include "effects/painterly/random_draw.h"
 #include "effects/painterly/state.h"
+#include "platform/random.h"
 
 namespace painterly {
+
+using platform::RandomDraw;
 
 struct EyeBuffers {
   const uint8_t* input[2];  // the converted input eyes

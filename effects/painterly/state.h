@@ -11,12 +11,14 @@
 #include "effects/painterly/cloud.h"
 #include "effects/painterly/modes.h"
 #include "effects/painterly/paint.h"
-#include "effects/painterly/random_draw.h"
 #include "platform/buffer.h"
+#include "platform/random.h"
 #include "platform/sine_table.h"
 #include "shell/instance.h"
 
 namespace painterly {
+
+using platform::RandomDraw;
 
 struct PainterlyState {
   int32_t width;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "effects/painterly/random_draw.h"
+#include "platform/random.h"
 
 namespace shake {
 
@@ -30,7 +30,7 @@ inline constexpr uint32_t kCount = 19;
 using ParameterValues = std::span<const float, param::kCount>;
 
 // The library's generator, or one a test scripts or counts.
-using RandomDraw = painterly::RandomDraw;
+using RandomDraw = platform::RandomDraw;
 
 // One draw as a fraction: n / 32767 for n from 0 to 32767.
 inline float drawFraction(const RandomDraw& draw) { return static_cast<float>(draw() / 32767.0); }
