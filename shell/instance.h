@@ -51,17 +51,20 @@ constexpr int32_t bytesPerPixelForBitDepth(int32_t bitDepth) {
   return bitDepth == 2 ? 4 : bitDepth == 1 ? 3 : 2;
 }
 
-// Whether a frame set's input record 0 holds frames of the instance's pixel
-// size and size, which every buffer of the instance is made for. A set
-// without a readable record 0 passes: the per-frame steps' own checks refuse
-// it with their messages.
+// Whether a frame set's input and output records 0 hold frames of the
+// instance's pixel size and size, which every buffer of the instance is made
+// for. A record without a buffer passes: the per-frame steps' own checks
+// refuse it with their messages.
 inline bool frameSetFitsInstance(const PlugObj& obj, const stereo::MultiFrameSet* frames) {
-  if (frames == nullptr || frames->inCount < 1 || frames->inFrames[0] == nullptr) return true;
-  const stereo::MultiFrame& in = *frames->inFrames[0];
-  if (in.pEye1_FrameData == nullptr) return true;
-  const int32_t w = obj.frameWidth, h = obj.frameHeight;
-  return in.bytesPerPixel == bytesPerPixelForBitDepth(obj.bitDepth) && in.eye1Width == w && in.eye1Height == h &&
-         (in.pEye2_FrameData == nullptr || (in.eye2Width == w && in.eye2Height == h));
+  if (frames == nullptr) return true;
+  const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixelForBitDepth(obj.bitDepth);
+  const auto fits = [&](const stereo::MultiFrame* r) {
+    if (r == nullptr || r->pEye1_FrameData == nullptr) return true;
+    return r->bytesPerPixel == b && r->eye1Width == w && r->eye1Height == h &&
+           (r->pEye2_FrameData == nullptr || (r->eye2Width == w && r->eye2Height == h));
+  };
+  return fits(frames->inCount > 0 ? frames->inFrames[0] : nullptr) &&
+         fits(frames->outCount > 0 ? frames->outFrames[0] : nullptr);
 }
 
 }  // namespace shell

@@ -52,22 +52,7 @@ void resetRows(WarpPoint* map, int64_t width, int64_t y0, int64_t y1, RowSpan* s
   }
 }
 
-bool recordFits(const stereo::MultiFrame* record, int32_t width, int32_t height, int32_t bytesPerPixel) {
-  if (record == nullptr || record->pEye1_FrameData == nullptr) return true;  // left to the frame check
-  const bool eye2 = record->pEye2_FrameData == nullptr ||
-                    (record->eye2Width == width && record->eye2Height == height);
-  return record->bytesPerPixel == bytesPerPixel && record->eye1Width == width && record->eye1Height == height &&
-         eye2;
-}
-
 }  // namespace
-
-bool fitsInstance(const BubblesState& state, const stereo::MultiFrameSet& frames) {
-  const stereo::MultiFrame* in = frames.inCount > 0 ? frames.inFrames[0] : nullptr;
-  const stereo::MultiFrame* out = frames.outCount > 0 ? frames.outFrames[0] : nullptr;
-  return recordFits(in, state.width, state.height, state.bytesPerPixel) &&
-         recordFits(out, state.width, state.height, state.bytesPerPixel);
-}
 
 void runEffect(BubblesState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw) {
   const int32_t w = state.width, h = state.height;
@@ -109,7 +94,7 @@ int processFrame(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
   BubblesState& state = stateOf(obj);
   // Every buffer is sized by the instance: a set of another size is refused
   // before anything of the frame runs.
-  if (frames != nullptr && !fitsInstance(state, *frames)) return -1;
+  if (!shell::frameSetFitsInstance(obj, frames)) return -1;
   if (stereo::convertInputToEyes(obj, frames) != 0) return -1;
   Values values{};
   for (uint32_t i = 0; i < param::kCount; ++i) values[i] = obj.param(i);

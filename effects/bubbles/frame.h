@@ -22,8 +22,4 @@ struct EyeBuffers {
 // `draw` (6168 numbers in a frame that seeds, none otherwise).
 void runEffect(BubblesState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw = {});
 
-// Whether a frame set's first input and output records, where they hold a
-// frame, are of the state's pixel size and eye size.
-bool fitsInstance(const BubblesState& state, const stereo::MultiFrameSet& frames);
-
 }  // namespace bubbles
