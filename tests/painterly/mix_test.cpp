@@ -69,7 +69,7 @@ TEST(DoMix, WorkedPixels) {
   }
 }
 
-// The spec's signed form: first + (((second - first) x t) >> 8).
+// The signed form: first + (((second - first) x t) >> 8).
 uint8_t signedBlend(int first, int second, int t) { return uint8_t(first + (((second - first) * t) >> 8)); }
 
 TEST(DoMix, MatchesThePerByteFormulaOnAnyNumberOfThreads) {
