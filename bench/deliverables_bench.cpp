@@ -107,10 +107,11 @@ void BM_Frame(benchmark::State& state) {
   }
   const std::vector<uint8_t> picture = testFrame(width, height, bytesPerPixel);
   std::vector<uint8_t> frame = picture;
-  // Past the start-up of every effect (the morph settles after 21 frames).
+  // Past the start-up of every effect (the morph settles after 21 frames, the
+  // time scratches have written each of their 64 history slots once).
   // The picture is put back before every frame, untimed, so that effects keyed
   // on the input keep working on a picture rather than on their own output.
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 70; ++i) {
     std::copy(picture.begin(), picture.end(), frame.begin());
     plugin.processFrame(instance, frame.data());
   }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -100,32 +101,72 @@ void runBlock(const detail::Loop& loop, int index, int blocks) {
 
 // The library's team. A thread of its own (the pilot) opens the parallel
 // region and is its thread 0; the region's threads are the helpers. A caller
-// posts one loop at a time, runs the first block itself, as the thread that
-// starts a parallel loop does, and waits for the helpers to finish theirs.
+// posts one loop at a time, split into one contiguous block per thread: block
+// 0 is the caller's, block t + 1 helper t's. The caller runs its own block,
+// as the thread that starts a parallel loop does, and waits for the others.
 // The region stays open, its threads asleep between calls, until a caller
 // asks for a different number of threads.
+//
+// On a busy machine a woken helper may wait a scheduler slice for a core,
+// many times what its block takes, or lose its core half-way through. Each
+// block is therefore cut into parts, and a thread that has finished its own
+// parts runs any part that nobody has started yet: the parts and their bounds
+// stay what they are, only the thread that runs one changes, so a late helper
+// costs little and the team works at the speed of the cores it gets.
 class Team {
  public:
   // A loop started from the caller's own block runs where it is started, as
   // one started from a helper's block does (that one is inside the region).
   bool runningABlock() const { return blockRunner_.load() == std::this_thread::get_id(); }
 
-  void run(const detail::Loop& loop, int threads) {
+  // With `ownBlocksOnly` every thread runs its own block and no other.
+  void run(const detail::Loop& loop, int threads, bool ownBlocksOnly) {
     std::lock_guard<std::mutex> lock(callers_);
     if (!startPilot()) return loop.run(loop.body, loop.begin, loop.end);
     openFor(threads - 1);
-    const int helpers = size_.load();
+    const int members = size_.load() + 1;
+    const int parts = ownBlocksOnly ? 1 : detail::kParts;
+    const uint64_t number = ++posted_;
     loop_ = loop;
-    closing_ = false;
-    pending_.store(helpers);
-    commands_.bump();
+    parts_.store(parts);
+    takeOver_.store(!ownBlocksOnly);
+    finished_.store(0);
+    // The caller's first part is its own from the start.
+    blocks_[0].state.store(number << 1 | 1);
+    for (int b = 1; b < members * parts; ++b) blocks_[b].state.store(number << 1);
+    current_.store(number);
+    for (int t = 0; t + 1 < members; ++t) go_[t].bump();
     blockRunner_.store(std::this_thread::get_id());
-    runBlock(loop, 0, helpers + 1);
+    runBlocks(number, 0, members, true);
     blockRunner_.store(std::thread::id());
-    done_.waitUntil([&] { return pending_.load() == 0; });
+    done_.waitUntil([&] { return finished_.load() == members * parts; });
   }
 
  private:
+  // Runs the parts of block `own` of loop `number` that nobody has started
+  // (the first one `claimed` already), then, when blocks may be taken over,
+  // every part that nobody has started, from the last one back. A thread that
+  // comes late for a loop finds every part taken and does nothing: the loop's
+  // number is part of what it must find.
+  void runBlocks(uint64_t number, int own, int members, bool claimed) {
+    const int parts = parts_.load(), total = members * parts;
+    const auto claim = [&](int p) {
+      uint64_t open = number << 1;
+      return blocks_[p].state.compare_exchange_strong(open, open | 1);
+    };
+    const auto runClaimed = [&](int p) {
+      runBlock(loop_, p, total);
+      if (finished_.fetch_add(1) + 1 == total) done_.bump();
+    };
+    for (int p = own * parts; p < (own + 1) * parts; ++p) {
+      if ((claimed && p == own * parts) || claim(p)) runClaimed(p);
+    }
+    if (!takeOver_.load()) return;
+    for (int p = total - 1; p >= 0; --p) {
+      if (claim(p)) runClaimed(p);
+    }
+  }
+
   bool startPilot() {
     if (pilotStarted_) return true;
     if (pilotFailed_) return false;
@@ -142,12 +183,15 @@ class Team {
   // may give it fewer.
   void openFor(int helpers) {
     if (size_.load() != 0 && requested_ == helpers) return;
-    if (size_.load() != 0) {
-      closing_ = true;
-      commands_.bump();
+    if (const int open = size_.load(); open != 0) {
+      closing_.store(true);
+      for (int t = 0; t < open; ++t) go_[t].bump();
       done_.waitUntil([&] { return size_.load() == 0; });
+      closing_.store(false);
     }
     requested_ = helpers;
+    go_ = std::make_unique<WaitWord[]>(static_cast<std::size_t>(helpers));
+    blocks_ = std::make_unique<Block[]>((static_cast<std::size_t>(helpers) + 1) * detail::kParts);
     opens_.bump();
     done_.waitUntil([&] { return size_.load() != 0; });
   }
@@ -159,43 +203,52 @@ class Team {
       seen = opens_.value.load();
 #pragma omp parallel num_threads(requested_)
       {
-        // No command can come before the size is published below.
-        const uint32_t start = commands_.value.load();
+        // No loop can be posted before the size is published below.
+        WaitWord& go = go_[omp_get_thread_num()];
+        const uint32_t start = go.value.load();
 #pragma omp barrier
         if (omp_get_thread_num() == 0) {
           size_.store(omp_get_num_threads());
           done_.bump();
         }
-        serve(start);
+        serve(go, start);
       }
       size_.store(0);
       done_.bump();
     }
   }
 
-  void serve(uint32_t seen) {
+  void serve(WaitWord& go, uint32_t seen) {
+    const int own = omp_get_thread_num() + 1;
+    const int members = omp_get_num_threads() + 1;
     for (;;) {
-      commands_.waitUntil([&] { return commands_.value.load() != seen; });
-      seen = commands_.value.load();
-      if (closing_) break;
-      const int helpers = omp_get_num_threads();
-#pragma omp for schedule(static) nowait
-      for (int b = 1; b <= helpers; ++b) runBlock(loop_, b, helpers + 1);
-      if (pending_.fetch_sub(1) == 1) done_.bump();
+      go.waitUntil([&] { return go.value.load() != seen; });
+      seen = go.value.load();
+      if (closing_.load()) break;
+      runBlocks(current_.load(), own, members, false);
     }
   }
+
+  struct alignas(64) Block {
+    std::atomic<uint64_t> state{0};  // the loop's number, shifted; bit 0 once started
+  };
 
   std::mutex callers_;
   bool pilotStarted_ = false;
   bool pilotFailed_ = false;
-  int requested_ = 0;         // helpers asked of the open region
-  WaitWord opens_;            // bumped to ask the pilot for a region
-  WaitWord commands_;         // bumped for each loop, and to close the region
-  WaitWord done_;             // bumped when a loop ends, a region opens or a region closes
-  std::atomic<int> size_{0};  // helpers of the open region, 0 when none is open
-  alignas(64) std::atomic<int> pending_{0};
+  int requested_ = 0;                 // helpers asked of the open region
+  WaitWord opens_;                    // bumped to ask the pilot for a region
+  std::unique_ptr<WaitWord[]> go_;    // one per helper: bumped for each loop, and to close the region
+  WaitWord done_;                     // bumped when a loop ends, a region opens or a region closes
+  std::atomic<int> size_{0};          // helpers of the open region, 0 when none is open
+  std::unique_ptr<Block[]> blocks_;   // the parts of the blocks, in order
+  uint64_t posted_ = 0;               // loops posted so far
+  alignas(64) std::atomic<uint64_t> current_{0};
+  std::atomic<int> parts_{1};         // parts of each block of the current loop
+  std::atomic<int> finished_{0};      // parts of the current loop done
+  std::atomic<bool> takeOver_{false};
+  std::atomic<bool> closing_{false};
   detail::Loop loop_{};
-  bool closing_ = false;
   std::atomic<std::thread::id> blockRunner_{};
 };
 
@@ -224,7 +277,7 @@ void runLoop(const Loop& loop, int64_t bytes) {
   const bool small = loop.end - loop.begin < 2 || (bytes < kParallelBytes && !gTeamForEveryLoop.load());
   const int threads = small || omp_in_parallel() ? 1 : omp_get_max_threads();
   if (threads <= 1 || team().runningABlock()) return loop.run(loop.body, loop.begin, loop.end);
-  team().run(loop, threads);
+  team().run(loop, threads, gTeamForEveryLoop.load());
 }
 
 }  // namespace detail

@@ -1,7 +1,8 @@
 #pragma once
-// Row-parallel loops: contiguous equal blocks, one per OpenMP thread. Bodies
-// compute their own rows only, allocate nothing and share nothing mutable, so
-// results are the same for any number of threads.
+// Row-parallel loops: contiguous equal blocks, one per OpenMP thread, each
+// cut into a few contiguous parts. Bodies compute their own rows only,
+// allocate nothing and share nothing mutable, so results are the same for any
+// number of threads and whichever thread runs a part.
 //
 // The team is the library's own: one OpenMP parallel region that a thread of
 // the library keeps open, whose threads wait for the next loop by spinning
@@ -25,6 +26,10 @@ inline constexpr int64_t kParallelBytes = int64_t{1} << 16;
 
 namespace detail {
 
+// A thread's block is cut into this many parts, so that a thread descheduled
+// half-way through its block leaves parts for the others to take.
+inline constexpr int kParts = 8;
+
 struct Loop {
   void (*run)(const void* body, int64_t begin, int64_t end);
   const void* body;
@@ -36,7 +41,8 @@ void runLoop(const Loop& loop, int64_t bytes);
 
 // Tests: with `on`, every loop of two or more iterations goes to the team,
 // whatever its size, so that small images exercise the same splits as large
-// ones. Answers the previous setting.
+// ones, and every thread runs its own block whole and nothing else. Answers
+// the previous setting.
 bool setTeamForEveryLoop(bool on);
 
 }  // namespace detail

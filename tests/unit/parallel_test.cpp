@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -18,6 +19,7 @@
 
 #include "platform/parallel.h"
 #include "tests/support/frames.h"
+#include "tests/support/team.h"
 
 namespace {
 
@@ -41,12 +43,13 @@ std::vector<int64_t> runLengths(const std::vector<std::thread::id>& runners) {
   return lengths;
 }
 
+// Every block on its own thread, as the test hook asks.
 TEST(ParallelFor, ContiguousNearlyEqualBlocksOnePerThread) {
   for (int threads : {2, 3, 8}) {
     for (int64_t count : {2, 3, 7, 8, 9, 1000, 1001}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " iterations");
       std::vector<std::thread::id> runners;
-      testsupport::withThreads(threads, [&] { runners = runnersOf(count, kLarge); });
+      testsupport::withTeam(threads, [&] { runners = runnersOf(count, kLarge); });
       const std::vector<int64_t> lengths = runLengths(runners);
       // Each thread once: no thread comes back after another took over.
       std::map<std::thread::id, int> blocks;
@@ -63,6 +66,46 @@ TEST(ParallelFor, ContiguousNearlyEqualBlocksOnePerThread) {
       }
     }
   }
+}
+
+// On a busy machine a free thread runs the parts of blocks that late helpers
+// have not started: whoever runs a part, it runs whole, once, with the bounds
+// it always has.
+TEST(ParallelFor, EveryBlockRunsWholeOnOneThreadOnABusyMachine) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> spinners;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+    spinners.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
+  constexpr int kThreads = 4;
+  constexpr int64_t kCount = 1001;
+  int wrong = 0;
+  testsupport::withThreads(kThreads, [&] {
+    for (int loop = 0; loop < 300; ++loop) {
+      std::vector<std::thread::id> runners(kCount);
+      std::vector<std::atomic<int>> runs(kCount);
+      platform::parallelFor(0, kCount, kLarge, [&](int64_t i) {
+        runners[std::size_t(i)] = std::this_thread::get_id();
+        runs[std::size_t(i)].fetch_add(1);
+      });
+      constexpr int kParts = kThreads * platform::detail::kParts;
+      int64_t first = 0;
+      for (int b = 0; b < kParts; ++b) {
+        const int64_t last = first + kCount / kParts + (b < kCount % kParts ? 1 : 0);
+        for (int64_t i = first; i < last; ++i) {
+          if (runs[std::size_t(i)].load() != 1 || runners[std::size_t(i)] != runners[std::size_t(first)]) ++wrong;
+        }
+        first = last;
+      }
+      if (runners.front() != std::this_thread::get_id()) ++wrong;
+    }
+  });
+  stop = true;
+  for (auto& t : spinners) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ParallelFor, RunsOnTheCallingThreadWhenATeamCannotPay) {
