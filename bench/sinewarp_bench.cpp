@@ -3,8 +3,6 @@
 // moves and the frame pass re-reads its source tables, and with "Dest Z Mod"
 // and "CtrX Left Eye" changing on every frame, which rebuilds both tables.
 
-#include <omp.h>
-
 #include <string>
 #include <vector>
 
@@ -20,11 +18,9 @@ void BM_Ripple(benchmark::State& state) {
   const std::string name = kNames[state.range(0)];
   const auto w = static_cast<uint32_t>(state.range(1)), h = static_cast<uint32_t>(state.range(2));
   const int bpp = static_cast<int>(state.range(3)) / 8;
-  const int threads = static_cast<int>(state.range(4));
+  const qovbench::ThreadCount threads(static_cast<int>(state.range(4)));
   const bool changing = state.range(5) != 0;
   state.SetLabel(name);
-  const int savedThreads = omp_get_max_threads();
-  omp_set_num_threads(threads);
 
   testhost::Plugin plugin(std::string(QOV_PLUGIN_DIR) + "/" + name + ".so");
   void* inst = plugin.instantiate(w, h, bpp == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
@@ -53,7 +49,6 @@ void BM_Ripple(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.data());
   }
   plugin.deInstantiate(inst);
-  omp_set_num_threads(savedThreads);
   qovbench::reportAgainstMemcpy(state, frame.size());
 }
 

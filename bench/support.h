@@ -5,6 +5,7 @@
 // read-back, not from the cache.
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "tests/host/plugin_host.h"
 
 namespace qovbench {
 
@@ -56,6 +59,67 @@ inline double memcpySeconds(std::size_t bytes) {
 inline void reportAgainstMemcpy(benchmark::State& state, std::size_t bytes) {
   state.counters["x_memcpy"] = benchmark::Counter(
       memcpySeconds(bytes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Smooth ramps, flat squares and fine noise, so that effects keyed on
+// brightness or colour take every branch. `alphaVaries`: a changing alpha
+// rather than an opaque one, for effects that carry it.
+inline std::vector<uint8_t> testPicture(uint32_t width, uint32_t height, int bytesPerPixel, bool alphaVaries = false) {
+  std::vector<uint8_t> frame(std::size_t(width) * height * bytesPerPixel);
+  uint32_t noise = 12345;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      uint8_t* p = &frame[(std::size_t(y) * width + x) * bytesPerPixel];
+      noise = noise * 1103515245u + 12345u;
+      const bool square = ((x / 97) + (y / 61)) % 2 == 0;
+      p[0] = uint8_t(x * 255 / width);
+      p[1] = uint8_t(square ? 200 : y * 255 / height);
+      p[2] = uint8_t((noise >> 16) & 0x3F) + (square ? 120 : 20);
+      if (bytesPerPixel == 4) p[3] = alphaVaries ? uint8_t(255 - (x & 15)) : 255;
+    }
+  }
+  return frame;
+}
+
+// The OpenMP team a deliverable gets, for one benchmark: later benchmarks of
+// the same program must not inherit it.
+class ThreadCount {
+ public:
+  explicit ThreadCount(int threads) : saved_(omp_get_max_threads()) { omp_set_num_threads(threads); }
+  ~ThreadCount() { omp_set_num_threads(saved_); }
+  ThreadCount(const ThreadCount&) = delete;
+  ThreadCount& operator=(const ThreadCount&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Times each processFrame alone. `picture` goes back into `frame` before
+// every frame, untimed, so that effects keyed on their input keep working on
+// a picture rather than on their own output.
+inline std::vector<double> timeEachFrame(benchmark::State& state, const testhost::Plugin& plugin, void* instance,
+                                         const std::vector<uint8_t>& picture, std::vector<uint8_t>& frame) {
+  std::vector<double> times;
+  for (auto _ : state) {
+    std::copy(picture.begin(), picture.end(), frame.begin());
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t answer = plugin.processFrame(instance, frame.data());
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (answer != 0) {
+      state.SkipWithError("processFrame failed");
+      break;
+    }
+    benchmark::DoNotOptimize(frame.data());
+  }
+  return times;
+}
+
+// median_ms, the median of `times`, and x_memcpy, that over one memcpy of
+// `bytes`.
+inline void reportMedianFrame(benchmark::State& state, const std::vector<double>& times, std::size_t bytes) {
+  const double seconds = median(times);
+  state.counters["median_ms"] = seconds * 1e3;
+  state.counters["x_memcpy"] = seconds / memcpySeconds(bytes);
 }
 
 }  // namespace qovbench

@@ -14,7 +14,6 @@
 //     tell apart.
 
 #include <malloc.h>
-#include <omp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,34 +39,14 @@ double residentMiB() {
   return double(resident) * double(::sysconf(_SC_PAGESIZE)) / double(1 << 20);
 }
 
-// Smooth ramps, flat squares and noise: every brightness occurs.
-std::vector<uint8_t> testFrame(uint32_t width, uint32_t height, int bytesPerPixel) {
-  std::vector<uint8_t> frame(std::size_t(width) * height * bytesPerPixel);
-  uint32_t noise = 12345;
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      uint8_t* p = &frame[(std::size_t(y) * width + x) * bytesPerPixel];
-      noise = noise * 1103515245u + 12345u;
-      const bool square = ((x / 97) + (y / 61)) % 2 == 0;
-      p[0] = uint8_t(x * 255 / width);
-      p[1] = uint8_t(square ? 200 : y * 255 / height);
-      p[2] = uint8_t((noise >> 16) & 0x3F) + (square ? 120 : 20);
-      if (bytesPerPixel == 4) p[3] = 255;
-    }
-  }
-  return frame;
-}
-
 // Arguments: deliverable, width, height, bits per pixel, threads, "Luma Time Warp" at 1 (0, 1).
 void BM_Scratch(benchmark::State& state) {
   const std::string name = kNames[state.range(0)];
   const auto w = uint32_t(state.range(1)), h = uint32_t(state.range(2));
   const int bpp = int(state.range(3)) / 8;
-  const int threads = int(state.range(4));
+  const qovbench::ThreadCount threads(int(state.range(4)));
   const bool warped = state.range(5) != 0;
   state.SetLabel(name + (warped ? " Luma Time Warp 1" : " defaults"));
-  const int savedThreads = omp_get_max_threads();
-  omp_set_num_threads(threads);
   static const bool kFixedThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
   benchmark::DoNotOptimize(kFixedThreshold);
 
@@ -76,12 +55,11 @@ void BM_Scratch(benchmark::State& state) {
   void* inst = plugin.instantiate(w, h, bpp == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
   if (inst == nullptr) {
     state.SkipWithError("instantiate failed");
-    omp_set_num_threads(savedThreads);
     return;
   }
   const double created = residentMiB() - before;
   if (warped) plugin.setParameter(inst, uint32_t(plugin.parameterIndex("Luma Time Warp")), 1.0f);
-  const std::vector<uint8_t> picture = testFrame(w, h, bpp);
+  const std::vector<uint8_t> picture = qovbench::testPicture(w, h, bpp);
   std::vector<uint8_t> frame = picture;
   std::vector<double> firstTimes;
   for (int i = 0; i < 64; ++i) {
@@ -91,23 +69,9 @@ void BM_Scratch(benchmark::State& state) {
     firstTimes.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
   const double after64 = residentMiB() - before;
-  std::vector<double> times;
-  for (auto _ : state) {
-    std::copy(picture.begin(), picture.end(), frame.begin());
-    const auto start = Clock::now();
-    const uint32_t answer = plugin.processFrame(inst, frame.data());
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    if (answer != 0) {
-      state.SkipWithError("processFrame failed");
-      break;
-    }
-    benchmark::DoNotOptimize(frame.data());
-  }
+  const std::vector<double> times = qovbench::timeEachFrame(state, plugin, inst, picture, frame);
   plugin.deInstantiate(inst);
-  omp_set_num_threads(savedThreads);
-  const double seconds = qovbench::median(times);
-  state.counters["median_ms"] = seconds * 1e3;
-  state.counters["x_memcpy"] = seconds / qovbench::memcpySeconds(frame.size());
+  qovbench::reportMedianFrame(state, times, frame.size());
   state.counters["first64_ms"] = qovbench::median(firstTimes) * 1e3;
   state.counters["created_MiB"] = created;
   state.counters["after64_MiB"] = after64;
