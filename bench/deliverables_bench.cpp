@@ -67,25 +67,6 @@ class BackgroundLoad {
   std::vector<std::thread> threads_;
 };
 
-// A picture with smooth areas, edges and fine texture, so that effects keyed
-// on brightness or colour take every branch.
-std::vector<uint8_t> testFrame(uint32_t width, uint32_t height, int bytesPerPixel) {
-  std::vector<uint8_t> frame(std::size_t(width) * height * bytesPerPixel);
-  uint32_t noise = 12345;
-  for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) {
-      uint8_t* p = &frame[(std::size_t(y) * width + x) * bytesPerPixel];
-      noise = noise * 1103515245u + 12345u;
-      const bool square = ((x / 97) + (y / 61)) % 2 == 0;
-      p[0] = uint8_t(x * 255 / width);
-      p[1] = uint8_t(square ? 200 : y * 255 / height);
-      p[2] = uint8_t((noise >> 16) & 0x3F) + (square ? 120 : 20);
-      if (bytesPerPixel == 4) p[3] = 255;
-    }
-  }
-  return frame;
-}
-
 // Idle medians per (deliverable, width, height, bits), for x_idle.
 std::map<std::tuple<int64_t, int64_t, int64_t, int64_t>, double>& idleSeconds() {
   static std::map<std::tuple<int64_t, int64_t, int64_t, int64_t>, double> figures;
@@ -105,7 +86,7 @@ void BM_Frame(benchmark::State& state) {
     state.SkipWithError("instantiate failed");
     return;
   }
-  const std::vector<uint8_t> picture = testFrame(width, height, bytesPerPixel);
+  const std::vector<uint8_t> picture = qovbench::testPicture(width, height, bytesPerPixel);
   std::vector<uint8_t> frame = picture;
   // Past the start-up of every effect (the morph settles after 21 frames, the
   // time scratches have written each of their 64 history slots once).
@@ -159,7 +140,7 @@ void BM_CreateAndFirstFrame(benchmark::State& state) {
   const int index = int(state.range(0));
   state.SetLabel(deliverables()[index]);
   constexpr uint32_t kWidth = 1920, kHeight = 1080;
-  const std::vector<uint8_t> picture = testFrame(kWidth, kHeight, 4);
+  const std::vector<uint8_t> picture = qovbench::testPicture(kWidth, kHeight, 4);
   std::vector<double> create, first;
   for (auto _ : state) {
     testhost::Plugin plugin(pluginPath(index));
