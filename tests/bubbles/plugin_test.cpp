@@ -15,6 +15,7 @@
 #include "shell/instance.h"
 #include "tests/bubbles/support.h"
 #include "tests/host/plugin_host.h"
+#include "tests/support/identity.h"
 
 namespace bubbles {
 namespace {
@@ -25,58 +26,28 @@ using Frame = std::vector<uint8_t>;
 
 const std::string kPath = std::string(QOV_PLUGIN_DIR) + "/Qov3DBubbles1.so";
 
-std::string padded(const std::string& text) {
-  std::string s = text;
-  s.resize(16, '\0');
-  return s;
-}
-
 uint32_t depthOf(int32_t bpp) { return bpp == 4 ? shell::kBitDepth32 : shell::kBitDepth24; }
+
+const testsupport::ExpectedIdentity kIdentity{
+    .name = "Qov3DBubbles1",
+    .uniqueId = "wv01",
+    .minorVersion = 921,
+    .description = "with lens blobs, now also with 3D processing!",
+    .descriptionEndOnly = true,
+    .aboutStart = "Qov3DBubbles1 - Version 3.x - ",
+    .rows = {{"Draw Switch!", 1.0f},   {"Dot Scale", 0.37f},     {"Lens Strength", 0.68f}, {"Speed", 0.15f},
+             {"Num Lenses", 0.5f},     {"Angle X", 0.5f},        {"Angle Y", 0.5f},        {"Angle Z", 0.5f},
+             {"Origin X", 0.5f},       {"Origin Y", 0.5f},       {"Origin Z", 0.5f},       {"Translate X", 0.5f},
+             {"Translate Y", 0.5f},    {"Translate Z", 0.5f},    {"Process Alpha", 1.0f},  {"3D Input Type", 0.0f},
+             {"3D Output Type", 0.0f}, {"CtrX Left Eye", 0.15f}, {"CtrX Right Eye", 0.85f}, {"Switch Eyes In", 0.0f},
+             {"Switch Eyes Out", 0.0f}},
+    .capabilities = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+};
 
 TEST(Bubbles1Plugin, IdentityParametersAndDefaults) {
   Plugin plugin(kPath);
-  const shell::PlugInfoStruct* info = plugin.info();
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), "wv01");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DBubbles1"));
-  EXPECT_EQ(info->apiMajorVersion, 1u);
-  EXPECT_EQ(info->apiMinorVersion, 0u);
-  EXPECT_EQ(info->pluginType, 0u);
-  const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
-  ASSERT_NE(ext, nullptr);
-  EXPECT_EQ(ext->pluginMajorVersion, 3u);
-  EXPECT_EQ(ext->pluginMinorVersion, 921u);
-  EXPECT_TRUE(std::string(ext->description).ends_with("with lens blobs, now also with 3D processing!"))
-      << ext->description;
-  EXPECT_EQ(std::string(ext->about).rfind("Qov3DBubbles1 - Version 3.x - ", 0), 0u) << ext->about;
-
-  const std::vector<std::pair<const char*, float>> rows = {
-      {"Draw Switch!", 1.0f},   {"Dot Scale", 0.37f},     {"Lens Strength", 0.68f}, {"Speed", 0.15f},
-      {"Num Lenses", 0.5f},     {"Angle X", 0.5f},        {"Angle Y", 0.5f},        {"Angle Z", 0.5f},
-      {"Origin X", 0.5f},       {"Origin Y", 0.5f},       {"Origin Z", 0.5f},       {"Translate X", 0.5f},
-      {"Translate Y", 0.5f},    {"Translate Z", 0.5f},    {"Process Alpha", 1.0f},  {"3D Input Type", 0.0f},
-      {"3D Output Type", 0.0f}, {"CtrX Left Eye", 0.15f}, {"CtrX Right Eye", 0.85f}, {"Switch Eyes In", 0.0f},
-      {"Switch Eyes Out", 0.0f}};
-  ASSERT_EQ(plugin.parameterCount(), 21u);
-  for (uint32_t i = 0; i < 21; ++i) {
-    EXPECT_EQ(plugin.parameterName(i), padded(rows[i].first)) << i;
-    EXPECT_EQ(plugin.parameterDefault(i), rows[i].second) << rows[i].first;
-    EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, 10u) << rows[i].first;
-  }
-  const uint32_t caps[22] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), caps[i]) << "capability " << i;
-  EXPECT_EQ(plugin.capability(22), 0u);
-
-  for (uint32_t depth : {shell::kBitDepth24, shell::kBitDepth32}) {
-    void* inst = plugin.instantiate(8, 4, depth);
-    ASSERT_NE(inst, nullptr) << depth;
-    for (uint32_t i = 0; i < 21; ++i) EXPECT_EQ(plugin.parameter(inst, i), rows[i].second) << rows[i].first;
-    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
-  }
-  EXPECT_EQ(plugin.instantiate(16, 8, shell::kBitDepth16), nullptr);
-  EXPECT_EQ(plugin.instantiate(0, 8, shell::kBitDepth32), nullptr);
-  EXPECT_EQ(plugin.instantiate(8, 0, shell::kBitDepth24), nullptr);
-  EXPECT_EQ(plugin.deInstantiate(nullptr), shell::kFailure);
+  testsupport::expectIdentity(plugin, kIdentity);
+  testsupport::expectRefusals(plugin);
 }
 
 // One instance of the plug-in.

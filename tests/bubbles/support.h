@@ -6,57 +6,31 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "effects/bubbles/frame.h"
 #include "effects/bubbles/identity.h"
 #include "effects/bubbles/state.h"
-#include "platform/random.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a
 // false -Wstringop-overflow), as in the layout tests.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "tests/support/frames.h"
 #pragma GCC diagnostic pop
+#include "tests/support/counting_draws.h"
+#include "tests/support/parameter_sets.h"
 
 namespace bubbles::testing {
 
-inline Values defaults() {
-  Values values{};
-  for (uint32_t i = 0; i < param::kCount; ++i) values[i] = kBubbles1Parameters[i].defaultValue;
-  return values;
-}
+using Parameters = testsupport::ParameterSets<kBubbles1Parameters>;
+using Values = Parameters::Values;
+using testsupport::Changes;
 
-// Parameter changes by name, applied over the defaults.
-using Changes = std::vector<std::pair<const char*, float>>;
+inline Values defaults() { return Parameters::defaults(); }
+inline Values with(const Changes& changes, Values values = defaults()) { return Parameters::with(changes, values); }
 
-inline uint32_t indexOf(const char* name) {
-  for (uint32_t i = 0; i < param::kCount; ++i) {
-    if (std::string_view(kBubbles1Parameters[i].name) == name) return i;
-  }
-  return param::kCount;
-}
-
-inline Values with(const Changes& changes, Values values = defaults()) {
-  for (const auto& [name, value] : changes) values.at(indexOf(name)) = value;
-  return values;
-}
-
-// The library's generator started afresh, its draws counted.
-class CountingDraws {
- public:
-  int operator()() {
-    ++count_;
-    return generator_.next();
-  }
-  int64_t count() const { return count_; }
-
- private:
-  platform::RandomGenerator generator_;
-  int64_t count_ = 0;
-};
+using testsupport::CountingDraws;
 
 // Answers factor, 2 factor, 3 factor, ... modulo 32768, and counts.
 struct ScriptedDraws {
@@ -80,16 +54,7 @@ class Instance {
 };
 
 // Input and output eyes with guard bytes.
-struct Eyes {
-  Eyes(int32_t width, int32_t height, int32_t bytesPerPixel)
-      : in1(width, height, bytesPerPixel), in2(width, height, bytesPerPixel), out1(width, height, bytesPerPixel),
-        out2(width, height, bytesPerPixel) {}
-  EyeBuffers buffers() { return {{in1.data(), in2.data()}, {out1.data(), out2.data()}}; }
-  bool guardsIntact() const {
-    return in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact();
-  }
-  testsupport::GuardedImage in1, in2, out1, out2;
-};
+using Eyes = testsupport::GuardedEyes<EyeBuffers>;
 
 // Input bytes that differ from pixel to pixel and from frame to frame, with
 // every alpha value.

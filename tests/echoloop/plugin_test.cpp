@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tests/host/plugin_host.h"
+#include "tests/support/identity.h"
+#include "tests/support/session.h"
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "tests/support/frames.h"
@@ -21,95 +23,35 @@ namespace {
 
 using testhost::Plugin;
 using Frame = std::vector<uint8_t>;
-using Messages = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kPath = std::string(QOV_PLUGIN_DIR) + "/Qov3DEchoLoop1.so";
 
-struct Row {
-  const char* name;
-  float value;
+const testsupport::ExpectedIdentity kIdentity{
+    .name = "Qov3DEchoLoop1",
+    .uniqueId = "Wup6",
+    .minorVersion = 940,
+    .description = "Input feedback effect, makes video vibrate/stream",
+    .aboutStart = "Qov3DEchoLoop1 - Version 3.x - ",
+    .rows = {{"Blend", 0.15f},          {"Eye1 Scale X", 0.44f},   {"Eye1 Scale Y", 0.44f},
+             {"Eye2 Scale X", 0.44f},   {"Eye2 Scale Y", 0.44f},   {"Rotation", 0.5f},
+             {"Eye 1 Offset X", 0.5f},  {"Eye 1 Offset Y", 0.5f},  {"Eye 2 Offset X", 0.5f},
+             {"Eye 2 Offset Y", 0.5f},  {"Wobble", 0.01f},         {"Add Mul", 0.09f},
+             {"Sub Mul", 0.04f},        {"Blend Mode", 0.75f},     {"Process Alpha", 1.0f},
+             {"3D Input Type", 0.0f},   {"3D Output Type", 0.0f},  {"CtrX Left Eye", 0.15f},
+             {"CtrX Right Eye", 0.85f}, {"Switch Eyes In", 0.0f},  {"Switch Eyes Out", 0.0f}},
+    // 24-bit video is not offered, yet instances for it are made.
+    .capabilities = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
 };
-const Row kRows[] = {{"Blend", 0.15f},          {"Eye1 Scale X", 0.44f},   {"Eye1 Scale Y", 0.44f},
-                     {"Eye2 Scale X", 0.44f},   {"Eye2 Scale Y", 0.44f},   {"Rotation", 0.5f},
-                     {"Eye 1 Offset X", 0.5f},  {"Eye 1 Offset Y", 0.5f},  {"Eye 2 Offset X", 0.5f},
-                     {"Eye 2 Offset Y", 0.5f},  {"Wobble", 0.01f},         {"Add Mul", 0.09f},
-                     {"Sub Mul", 0.04f},        {"Blend Mode", 0.75f},     {"Process Alpha", 1.0f},
-                     {"3D Input Type", 0.0f},   {"3D Output Type", 0.0f},  {"CtrX Left Eye", 0.15f},
-                     {"CtrX Right Eye", 0.85f}, {"Switch Eyes In", 0.0f},  {"Switch Eyes Out", 0.0f}};
 
-std::string padded(const std::string& text) {
-  std::string s = text;
-  s.resize(16, '\0');
-  return s;
-}
-
-TEST(EchoLoopPlugin, IdentityParametersAndDefaults) {
-  Plugin plugin(kPath);
-  const shell::PlugInfoStruct* info = plugin.info();
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), "Wup6");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DEchoLoop1"));
-  EXPECT_EQ(info->apiMajorVersion, 1u);
-  EXPECT_EQ(info->apiMinorVersion, 0u);
-  EXPECT_EQ(info->pluginType, 0u);
-  const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
-  ASSERT_NE(ext, nullptr);
-  EXPECT_EQ(ext->pluginMajorVersion, 3u);
-  EXPECT_EQ(ext->pluginMinorVersion, 940u);
-  EXPECT_STREQ(ext->description, "Input feedback effect, makes video vibrate/stream");
-  EXPECT_EQ(std::string(ext->about).rfind("Qov3DEchoLoop1 - Version 3.x - ", 0), 0u) << ext->about;
-
-  ASSERT_EQ(plugin.parameterCount(), 21u);
-  for (uint32_t i = 0; i < 21; ++i) {
-    EXPECT_EQ(plugin.parameterName(i), padded(kRows[i].name)) << i;
-    EXPECT_EQ(plugin.parameterDefault(i), kRows[i].value) << kRows[i].name;
-    EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, 10u) << kRows[i].name;
-  }
-  // 24-bit video is not offered, yet instances for it are made.
-  const uint32_t caps[22] = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), caps[i]) << "capability " << i;
-  EXPECT_EQ(plugin.capability(22), 0u);
-  for (uint32_t depth : {shell::kBitDepth24, shell::kBitDepth32}) {
-    void* inst = plugin.instantiate(8, 4, depth);
-    ASSERT_NE(inst, nullptr) << "depth " << depth;
-    for (uint32_t i = 0; i < 21; ++i) EXPECT_EQ(plugin.parameter(inst, i), kRows[i].value) << kRows[i].name;
-    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
-  }
-  EXPECT_EQ(plugin.instantiate(8, 4, shell::kBitDepth16), nullptr);
-  EXPECT_EQ(plugin.deInstantiate(nullptr), shell::kFailure);
-}
+TEST(EchoLoopPlugin, IdentityParametersAndDefaults) { testsupport::expectIdentity(Plugin(kPath), kIdentity); }
 
 // One instance at one frame size.
-struct Session {
-  Plugin plugin;
-  void* inst = nullptr;
-  int w, h, bpp;
+struct Session : testsupport::Session {
   Session(int width, int height, int bytes, uint32_t orientation = 1)
-      : plugin(kPath), w(width), h(height), bpp(bytes) {
-    inst = plugin.instantiate(uint32_t(w), uint32_t(h), bytes == 4 ? shell::kBitDepth32 : shell::kBitDepth24,
-                              orientation);
-    EXPECT_NE(inst, nullptr);
-  }
-  ~Session() {
-    if (inst != nullptr) plugin.deInstantiate(inst);
-  }
-  void set(const char* name, float value) {
-    const int index = plugin.parameterIndex(name);
-    ASSERT_GE(index, 0) << name;
-    EXPECT_EQ(plugin.setParameter(inst, uint32_t(index), value), 0u);
-  }
-  Frame process(Frame frame) {
-    EXPECT_EQ(plugin.processFrame(inst, frame.data()), 0u);
-    return frame;
-  }
-  std::size_t bytes() const { return std::size_t(w) * h * bpp; }
+      : testsupport::Session(kPath, width, height, bytes, orientation) {}
 };
 
-Frame noise(std::size_t bytes, int seed) {
-  Frame f(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) f[i] = uint8_t((i * 2654435761u + seed * 40503u) >> 11);
-  return f;
-}
+using testsupport::noise;
 
 // At the defaults the add/sub rule pulls the black previous output toward the
 // input at the add weight (229 x 38) >> 8 = 33, alpha included on 32-bit
@@ -201,43 +143,25 @@ TEST(EchoLoopPlugin, ARefusedFrameSetChangesNothing) {
     s->set("Wobble", 1.0f);
     s->set("Rotation", 0.2f);
   }
-  testhost::StderrCapture capture;
-  EXPECT_EQ(refused.plugin.callPointer(shell::kGetInputStatus, nullptr, refused.inst).u32, shell::kFailure);
-  const uint64_t junk[64] = {};
-  EXPECT_EQ(refused.plugin.callPointer(shell::kGetInputStatus, junk, refused.inst).u32, shell::kFailure);
-  EXPECT_EQ(testhost::parseMessages(capture.finish()), (Messages{{"Qov_Multi_Input3DConversion", "fMulti == NULL"}}));
-  for (int f = 0; f < 4; ++f) {
-    const Frame in = noise(refused.bytes(), f);
-    EXPECT_EQ(refused.process(in), fresh.process(in)) << "frame " << f;
-  }
+  testsupport::expectRefusedFrameSetsChangeNothing(refused, fresh);
 }
 
 // The same frames with one thread and with eight, through every case.
 TEST(EchoLoopPlugin, OneAndEightThreadsGiveTheSameBytes) {
+  const std::vector<testsupport::Changes> steps = {
+      {},
+      {{"Rotation", 0.8f}, {"Wobble", 0.3f}, {"Eye1 Scale X", 0.0f}, {"Eye2 Scale Y", 1.0f}},
+      {{"Blend Mode", 0.0f}, {"Blend", 0.6f}},
+      {{"Process Alpha", 0.0f}},
+      {{"Blend Mode", 0.4f}},
+      {{"Blend Mode", 0.9f}, {"Add Mul", 0.8f}, {"Sub Mul", 0.7f}, {"CtrX Left Eye", 1.0f}},
+  };
   for (int bpp : {3, 4}) {
     SCOPED_TRACE(::testing::Message() << bpp << " bytes");
-    auto run = [&](int threads) {
-      std::vector<Frame> outputs;
-      testsupport::withThreads(threads, [&] {
-        Session session(160, 120, bpp);
-        const std::vector<std::vector<std::pair<const char*, float>>> steps = {
-            {},
-            {{"Rotation", 0.8f}, {"Wobble", 0.3f}, {"Eye1 Scale X", 0.0f}, {"Eye2 Scale Y", 1.0f}},
-            {{"Blend Mode", 0.0f}, {"Blend", 0.6f}},
-            {{"Process Alpha", 0.0f}},
-            {{"Blend Mode", 0.4f}},
-            {{"Blend Mode", 0.9f}, {"Add Mul", 0.8f}, {"Sub Mul", 0.7f}, {"CtrX Left Eye", 1.0f}},
-        };
-        for (std::size_t f = 0; f < steps.size(); ++f) {
-          for (const auto& [name, value] : steps[f]) session.set(name, value);
-          outputs.push_back(session.process(noise(session.bytes(), int(f))));
-        }
-      });
-      return outputs;
-    };
-    const std::vector<Frame> one = run(1), eight = run(8);
-    ASSERT_EQ(one.size(), eight.size());
-    for (std::size_t f = 0; f < one.size(); ++f) EXPECT_TRUE(one[f] == eight[f]) << "frame " << f;
+    testsupport::expectSameBytesAtOneAndEightThreads([&] {
+      Session session(160, 120, bpp);
+      return testsupport::runSteps(session, steps);
+    });
   }
 }
 
@@ -245,31 +169,14 @@ TEST(EchoLoopPlugin, OneAndEightThreadsGiveTheSameBytes) {
 // so turned positions fall below 0) through both wrappers, with guard bytes
 // around the host's frames; the sanitizer build checks every access.
 TEST(EchoLoopPlugin, AwkwardSizesRunClean) {
-  struct Size {
-    int w, h;
-  };
-  const std::vector<std::vector<std::pair<const char*, float>>> steps = {
-      {},
-      {{"Rotation", 0.0f}, {"Wobble", 1.0f}, {"Eye1 Scale X", 1.0f}, {"Eye1 Scale Y", 0.0f}},
-      {{"Blend Mode", 0.0f}, {"Rotation", 1.0f}},
-      {{"Process Alpha", 0.0f}, {"Eye2 Scale X", 0.0f}},
-      {{"Blend Mode", 0.2f}},
-  };
-  for (Size size : {Size{1, 1}, {2, 3}, {15, 7}, {4097, 5}}) {
-    for (int bpp : {3, 4}) {
-      SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << " x " << bpp);
-      Session session(size.w, size.h, bpp);
-      for (std::size_t f = 0; f < steps.size(); ++f) {
-        for (const auto& [name, value] : steps[f]) session.set(name, value);
-        testsupport::GuardedImage in(size.w, size.h, bpp), out(size.w, size.h, bpp);
-        const Frame pixels = noise(session.bytes(), int(f));
-        std::copy(pixels.begin(), pixels.end(), in.data());
-        EXPECT_EQ(session.plugin.processFrameCopy(session.inst, {in.data()}, out.data()), 0u) << "frame " << f;
-        EXPECT_EQ(session.plugin.processFrame(session.inst, in.data()), 0u) << "frame " << f;
-        EXPECT_TRUE(in.guardsIntact() && out.guardsIntact()) << "frame " << f;
-      }
-    }
-  }
+  testsupport::expectCleanRuns(kPath, {{1, 1}, {2, 3}, {15, 7}, {4097, 5}},
+                               {
+                                   {},
+                                   {{"Rotation", 0.0f}, {"Wobble", 1.0f}, {"Eye1 Scale X", 1.0f}, {"Eye1 Scale Y", 0.0f}},
+                                   {{"Blend Mode", 0.0f}, {"Rotation", 1.0f}},
+                                   {{"Process Alpha", 0.0f}, {"Eye2 Scale X", 0.0f}},
+                                   {{"Blend Mode", 0.2f}},
+                               });
 }
 
 }  // namespace

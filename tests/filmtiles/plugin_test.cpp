@@ -11,6 +11,8 @@
 
 #include "tests/host/plugin_host.h"
 #include "tests/support/frames.h"
+#include "tests/support/identity.h"
+#include "tests/support/session.h"
 // g++ 12 at -O3 takes GuardedImage's fill bound for a possibly wrapped size
 // where it is inlined with sizes it cannot see (a false warning).
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
@@ -22,87 +24,31 @@ using Frame = std::vector<uint8_t>;
 
 const std::string kPath = std::string(QOV_PLUGIN_DIR) + "/Qov3DSprocket1.so";
 
-struct Row {
-  const char* name;
-  float value;
+const testsupport::ExpectedIdentity kIdentity{
+    .name = "Qov3DSprocket1",
+    .uniqueId = "wup7",
+    .minorVersion = 979,
+    .description = "Advanced film strip effect (delayed input) with per frame zoom/stretch/offset++, does not add 3D "
+                   "but works for 3D In=>Out.",
+    .aboutStart = "Qov3DSprocket1 - Version 3.x - ",
+    .rows = {{"Feed Blend", 0.0f},     {"Count X", 0.18f},        {"Count Y", 0.18f},
+             {"Flip H", 0.1f},         {"Flip V", 0.1f},          {"Scale X", 0.5f},
+             {"Scale Y", 0.5f},        {"Scale Z", 0.5f},         {"Rotation", 0.5f},
+             {"Offset X", 0.5f},       {"Offset Y", 0.5f},        {"Wobble", 0.01f},
+             {"3D Input Type", 0.0f},  {"3D Output Type", 0.0f},  {"CtrX Left Eye", 0.3f},
+             {"CtrX Right Eye", 0.7f}, {"Switch Eyes In", 0.0f},  {"Switch Eyes Out", 0.0f}},
+    // 24-bit video is not offered, yet instances for it are made.
+    .capabilities = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
 };
-const Row kRows[] = {{"Feed Blend", 0.0f},    {"Count X", 0.18f},        {"Count Y", 0.18f},
-                     {"Flip H", 0.1f},        {"Flip V", 0.1f},          {"Scale X", 0.5f},
-                     {"Scale Y", 0.5f},       {"Scale Z", 0.5f},         {"Rotation", 0.5f},
-                     {"Offset X", 0.5f},      {"Offset Y", 0.5f},        {"Wobble", 0.01f},
-                     {"3D Input Type", 0.0f}, {"3D Output Type", 0.0f},  {"CtrX Left Eye", 0.3f},
-                     {"CtrX Right Eye", 0.7f}, {"Switch Eyes In", 0.0f}, {"Switch Eyes Out", 0.0f}};
 
-std::string padded(const std::string& text) {
-  std::string s = text;
-  s.resize(16, '\0');
-  return s;
-}
-
-TEST(SprocketPlugin, IdentityParametersAndDefaults) {
-  Plugin plugin(kPath);
-  const shell::PlugInfoStruct* info = plugin.info();
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), "wup7");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DSprocket1"));
-  EXPECT_EQ(info->apiMajorVersion, 1u);
-  EXPECT_EQ(info->apiMinorVersion, 0u);
-  EXPECT_EQ(info->pluginType, 0u);
-  const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
-  ASSERT_NE(ext, nullptr);
-  EXPECT_EQ(ext->pluginMajorVersion, 3u);
-  EXPECT_EQ(ext->pluginMinorVersion, 979u);
-  EXPECT_STREQ(ext->description,
-               "Advanced film strip effect (delayed input) with per frame zoom/stretch/offset++, does not add 3D but "
-               "works for 3D In=>Out.");
-  EXPECT_EQ(std::string(ext->about).rfind("Qov3DSprocket1 - Version 3.x - ", 0), 0u) << ext->about;
-
-  ASSERT_EQ(plugin.parameterCount(), 18u);
-  for (uint32_t i = 0; i < 18; ++i) {
-    EXPECT_EQ(plugin.parameterName(i), padded(kRows[i].name)) << i;
-    EXPECT_EQ(plugin.parameterDefault(i), kRows[i].value) << kRows[i].name;
-    EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, 10u) << kRows[i].name;
-  }
-  // 24-bit video is not offered, yet instances for it are made.
-  const uint32_t caps[22] = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), caps[i]) << "capability " << i;
-  EXPECT_EQ(plugin.capability(22), 0u);
-  for (uint32_t depth : {shell::kBitDepth24, shell::kBitDepth32}) {
-    void* inst = plugin.instantiate(8, 4, depth);
-    ASSERT_NE(inst, nullptr) << "depth " << depth;
-    for (uint32_t i = 0; i < 18; ++i) EXPECT_EQ(plugin.parameter(inst, i), kRows[i].value) << kRows[i].name;
-    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
-  }
-  EXPECT_EQ(plugin.instantiate(8, 4, shell::kBitDepth16), nullptr);
-  EXPECT_EQ(plugin.deInstantiate(nullptr), shell::kFailure);
-}
+TEST(SprocketPlugin, IdentityParametersAndDefaults) { testsupport::expectIdentity(Plugin(kPath), kIdentity); }
 
 // One instance at one frame size; pixels addressed as the picture is
 // displayed, whatever the orientation.
-struct Session {
-  Plugin plugin;
-  void* inst = nullptr;
-  int w, h, bpp;
+struct Session : testsupport::Session {
   bool bottomUp;
   Session(int width, int height, int bytes, uint32_t orientation = 1)
-      : plugin(kPath), w(width), h(height), bpp(bytes), bottomUp(orientation == 2) {
-    inst = plugin.instantiate(uint32_t(w), uint32_t(h), bytes == 4 ? shell::kBitDepth32 : shell::kBitDepth24,
-                              orientation);
-    EXPECT_NE(inst, nullptr);
-  }
-  ~Session() {
-    if (inst != nullptr) plugin.deInstantiate(inst);
-  }
-  void set(const char* name, float value) {
-    const int index = plugin.parameterIndex(name);
-    ASSERT_GE(index, 0) << name;
-    EXPECT_EQ(plugin.setParameter(inst, uint32_t(index), value), 0u);
-  }
-  Frame process(Frame frame) {
-    EXPECT_EQ(plugin.processFrame(inst, frame.data()), 0u);
-    return frame;
-  }
-  std::size_t bytes() const { return std::size_t(w) * h * bpp; }
+      : testsupport::Session(kPath, width, height, bytes, orientation), bottomUp(orientation == 2) {}
   std::size_t at(int x, int displayRow) const {
     return (std::size_t(bottomUp ? h - 1 - displayRow : displayRow) * w + x) * bpp;
   }
@@ -241,30 +187,25 @@ TEST(SprocketPlugin, ScaleZIsInertAndTheNewestSlotOpaque) {
 TEST(SprocketPlugin, OneAndEightThreadsGiveTheSameBytes) {
   for (int bpp : {3, 4}) {
     SCOPED_TRACE(::testing::Message() << bpp << " bytes");
-    auto run = [&](int threads) {
+    testsupport::expectSameBytesAtOneAndEightThreads([&] {
       std::vector<Frame> outputs;
-      testsupport::withThreads(threads, [&] {
-        Session session(160, 120, bpp);
-        const std::vector<std::vector<std::pair<const char*, float>>> steps = {
-            {},
-            {{"Flip H", 1.0f}, {"Flip V", 1.0f}},
-            {{"Count X", 1.0f}, {"Count Y", 0.5f}, {"Rotation", 0.8f}, {"Wobble", 1.0f}},
-            {{"Feed Blend", 0.5f}, {"Scale X", 0.1f}},
-            {{"Count X", 0.1f}, {"Count Y", 1.0f}},
-            {{"Feed Blend", 0.0f}, {"Offset X", 0.2f}},
-        };
-        for (std::size_t f = 0; f < steps.size(); ++f) {
-          for (const auto& [name, value] : steps[f]) session.set(name, value);
-          Frame in(session.bytes());
-          for (std::size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13 + f * 41 + (i >> 7));
-          outputs.push_back(session.process(in));
-        }
-      });
+      Session session(160, 120, bpp);
+      const std::vector<testsupport::Changes> steps = {
+          {},
+          {{"Flip H", 1.0f}, {"Flip V", 1.0f}},
+          {{"Count X", 1.0f}, {"Count Y", 0.5f}, {"Rotation", 0.8f}, {"Wobble", 1.0f}},
+          {{"Feed Blend", 0.5f}, {"Scale X", 0.1f}},
+          {{"Count X", 0.1f}, {"Count Y", 1.0f}},
+          {{"Feed Blend", 0.0f}, {"Offset X", 0.2f}},
+      };
+      for (std::size_t f = 0; f < steps.size(); ++f) {
+        session.set(steps[f]);
+        Frame in(session.bytes());
+        for (std::size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13 + f * 41 + (i >> 7));
+        outputs.push_back(session.process(in));
+      }
       return outputs;
-    };
-    const std::vector<Frame> one = run(1), eight = run(8);
-    ASSERT_EQ(one.size(), eight.size());
-    for (std::size_t f = 0; f < one.size(); ++f) EXPECT_TRUE(one[f] == eight[f]) << "frame " << f;
+    });
   }
 }
 

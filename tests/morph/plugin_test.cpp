@@ -15,6 +15,7 @@
 #include "tests/host/plugin_host.h"
 
 #include "tests/support/frames.h"
+#include "tests/support/identity.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ constexpr uint32_t kBits24 = shell::kBitDepth24, kBits32 = shell::kBitDepth32;
 int bppOf(uint32_t bitDepth) { return bitDepth == kBits32 ? 4 : 3; }
 
 TEST(MorphPlugins, IdentityParametersAndDefaults) {
-  const std::pair<const char*, float> parameters[] = {
+  const std::vector<testsupport::ParameterRow> rows = {
       {"Map Blend", 0.2f},     {"Twister Map", 0.51f},   {"Scale X", 0.5f},         {"Scale Y", 0.854f},
       {"Offset X", 0.5f},      {"Offset Y", 0.5f},       {"CosX SinX", 0.0f},       {"SinY SinY", 0.0f},
       {"Transpose X", 0.55f},  {"Transpose Y", 0.55f},   {"Shade Amount", 0.75f},   {"Alpha Shade", 0.0f},
@@ -56,35 +57,15 @@ TEST(MorphPlugins, IdentityParametersAndDefaults) {
   };
   for (const DeliverableCase& d : kDeliverables) {
     SCOPED_TRACE(d.name);
-    Plugin plugin(path(d));
-    const shell::PlugInfoStruct* info = plugin.info();
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->apiMajorVersion, 1u);
-    EXPECT_EQ(info->apiMinorVersion, 0u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), d.id);
-    std::string name(d.name);
-    name.resize(16, '\0');
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), name);
-    EXPECT_EQ(info->pluginType, 0u);
-
-    const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
-    ASSERT_NE(ext, nullptr);
-    EXPECT_EQ(ext->pluginMajorVersion, 3u);
-    EXPECT_EQ(ext->pluginMinorVersion, d.minorVersion);
-    EXPECT_STREQ(ext->description, d.description);
-    EXPECT_EQ(std::string(ext->about).rfind(std::string(d.name) + " - Version 3.x - ", 0), 0u) << ext->about;
-    EXPECT_EQ(ext->freeFrameExtendedDataSize, 0u);
-    EXPECT_EQ(ext->freeFrameExtendedDataBlock, nullptr);
-
-    ASSERT_EQ(plugin.parameterCount(), 19u);
-    for (uint32_t i = 0; i < 19; ++i) {
-      std::string expected(parameters[i].first);
-      expected.resize(16, '\0');
-      EXPECT_EQ(plugin.parameterName(i), expected) << i;
-      EXPECT_EQ(plugin.parameterDefault(i), parameters[i].second) << i;
-    }
-    for (uint32_t index : {1u, 2u, 3u}) EXPECT_EQ(plugin.capability(index), 1u) << index;
-    EXPECT_EQ(plugin.capability(0), 0u);
+    testsupport::expectIdentity(
+        Plugin(path(d)),
+        {.name = d.name,
+         .uniqueId = d.id,
+         .minorVersion = d.minorVersion,
+         .description = d.description,
+         .aboutStart = std::string(d.name) + " - Version 3.x - ",
+         .rows = rows,
+         .capabilities = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}});
   }
 }
 

@@ -13,6 +13,8 @@
 
 #include "tests/host/plugin_host.h"
 #include "tests/painterly/support.h"
+#include "tests/support/identity.h"
+#include "tests/support/session.h"
 
 namespace painterly {
 namespace {
@@ -23,82 +25,34 @@ using Frame = std::vector<uint8_t>;
 
 const std::string kPath = std::string(QOV_PLUGIN_DIR) + "/Qov3DBrushes1.so";
 
-std::string padded(const std::string& text) {
-  std::string s = text;
-  s.resize(16, '\0');
-  return s;
-}
+const testsupport::ExpectedIdentity kIdentity{
+    .name = "Qov3DBrushes1",
+    .uniqueId = "wupb",
+    .minorVersion = 951,
+    .description = "Painterly style processing of input - different version 2",
+    .aboutStart = "Qov3DBrushes1- Version 3.x - ",
+    .rows = {{"Dot Scale", 0.91f},     {"Num Particles", 0.17f}, {"Speed", 0.5f},          {"Dot Src Zoom", 0.1f},
+             {"Dot Src Val", 0.39f},   {"Dot Src Range", 0.21f}, {"Dot Lum AMode", 0.7f},  {"Dot Displace", 0.1f},
+             {"Dot Src Rot", 0.0f},    {"In Src Zoom", 0.1f},    {"In Src Val", 0.39f},    {"In Src Range", 0.21f},
+             {"In Lum AMode", 0.7f},   {"In Displace", 0.1f},    {"In Src Rot", 0.0f},     {"In Mul", 0.01f},
+             {"In Amount", 0.99f},     {"Angle X", 0.5f},        {"Angle Y", 0.5f},        {"Angle Z", 0.5f},
+             {"Alpha Mode", 0.0f},     {"Feedback", 1.0f},       {"Mode", 0.27f},          {"Noise Level", 0.0f},
+             {"Noise AMode", 0.7f},    {"3D Input Type", 0.0f},  {"3D Output Type", 0.0f}, {"CtrX Left Eye", 0.0f},
+             {"CtrX Right Eye", 1.0f}, {"Switch Eyes In", 0.0f}, {"Switch Eyes Out", 0.0f}},
+    // The earlier shell does not offer 24-bit video, though it takes it.
+    .capabilities = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+};
 
 TEST(Brushes1Plugin, IdentityParametersAndDefaults) {
   Plugin plugin(kPath);
-  const shell::PlugInfoStruct* info = plugin.info();
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), "wupb");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DBrushes1"));
-  EXPECT_EQ(info->apiMajorVersion, 1u);
-  EXPECT_EQ(info->apiMinorVersion, 0u);
-  EXPECT_EQ(info->pluginType, 0u);
-  const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
-  ASSERT_NE(ext, nullptr);
-  EXPECT_EQ(ext->pluginMajorVersion, 3u);
-  EXPECT_EQ(ext->pluginMinorVersion, 951u);
-  EXPECT_STREQ(ext->description, "Painterly style processing of input - different version 2");
-  EXPECT_EQ(std::string(ext->about).rfind("Qov3DBrushes1- Version 3.x - ", 0), 0u) << ext->about;
-
-  const std::vector<std::pair<const char*, float>> rows = {
-      {"Dot Scale", 0.91f},     {"Num Particles", 0.17f}, {"Speed", 0.5f},          {"Dot Src Zoom", 0.1f},
-      {"Dot Src Val", 0.39f},   {"Dot Src Range", 0.21f}, {"Dot Lum AMode", 0.7f},  {"Dot Displace", 0.1f},
-      {"Dot Src Rot", 0.0f},    {"In Src Zoom", 0.1f},    {"In Src Val", 0.39f},    {"In Src Range", 0.21f},
-      {"In Lum AMode", 0.7f},   {"In Displace", 0.1f},    {"In Src Rot", 0.0f},     {"In Mul", 0.01f},
-      {"In Amount", 0.99f},     {"Angle X", 0.5f},        {"Angle Y", 0.5f},        {"Angle Z", 0.5f},
-      {"Alpha Mode", 0.0f},     {"Feedback", 1.0f},       {"Mode", 0.27f},          {"Noise Level", 0.0f},
-      {"Noise AMode", 0.7f},    {"3D Input Type", 0.0f},  {"3D Output Type", 0.0f}, {"CtrX Left Eye", 0.0f},
-      {"CtrX Right Eye", 1.0f}, {"Switch Eyes In", 0.0f}, {"Switch Eyes Out", 0.0f}};
-  ASSERT_EQ(plugin.parameterCount(), 31u);
-  for (uint32_t i = 0; i < 31; ++i) {
-    EXPECT_EQ(plugin.parameterName(i), padded(rows[i].first)) << i;
-    EXPECT_EQ(plugin.parameterDefault(i), rows[i].second) << rows[i].first;
-    EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, 10u) << rows[i].first;
-  }
-  // The earlier shell does not offer 24-bit video, though it takes it.
-  const uint32_t caps[22] = {0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), caps[i]) << "capability " << i;
-  EXPECT_EQ(plugin.capability(22), 0u);
+  testsupport::expectIdentity(plugin, kIdentity);
   EXPECT_EQ(plugin.capability(0xFFFFFFFFu), 0u);
-
-  for (uint32_t depth : {shell::kBitDepth24, shell::kBitDepth32}) {
-    void* inst = plugin.instantiate(8, 4, depth);
-    ASSERT_NE(inst, nullptr) << depth;
-    for (uint32_t i = 0; i < 31; ++i) EXPECT_EQ(plugin.parameter(inst, i), rows[i].second) << rows[i].first;
-    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
-  }
-  EXPECT_EQ(plugin.instantiate(16, 8, shell::kBitDepth16), nullptr);
-  EXPECT_EQ(plugin.instantiate(0, 8, shell::kBitDepth32), nullptr);
-  EXPECT_EQ(plugin.deInstantiate(nullptr), shell::kFailure);
+  testsupport::expectRefusals(plugin);
 }
 
 // One instance of the plug-in.
-struct Session {
-  Plugin plugin{kPath};
-  void* inst = nullptr;
-  Session(int32_t w, int32_t h, int32_t bpp) {
-    inst = plugin.instantiate(uint32_t(w), uint32_t(h), bpp == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
-    EXPECT_NE(inst, nullptr);
-  }
-  ~Session() {
-    if (inst != nullptr) plugin.deInstantiate(inst);
-  }
-  void set(const Changes& changes) {
-    for (const auto& [name, value] : changes) {
-      const int index = plugin.parameterIndex(name);
-      ASSERT_GE(index, 0) << name;
-      EXPECT_EQ(plugin.setParameter(inst, uint32_t(index), value), 0u);
-    }
-  }
-  Frame process(Frame frame) {
-    EXPECT_EQ(plugin.processFrame(inst, frame.data()), 0u);
-    return frame;
-  }
+struct Session : testsupport::Session {
+  Session(int32_t w, int32_t h, int32_t bpp) : testsupport::Session(kPath, w, h, bpp) {}
 };
 
 // The effect in-process: a Frames input gives both eyes the host frame.

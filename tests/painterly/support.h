@@ -6,59 +6,31 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "effects/painterly/frame.h"
 #include "effects/painterly/identity.h"
 #include "effects/painterly/state.h"
-#include "platform/random.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a
 // false -Wstringop-overflow), as in the layout tests.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "tests/support/frames.h"
 #pragma GCC diagnostic pop
+#include "tests/support/counting_draws.h"
+#include "tests/support/parameter_sets.h"
 
 namespace painterly::testing {
 
-using Values = std::array<float, param::kCount>;
+using Parameters = testsupport::ParameterSets<kBrushes1Parameters>;
+using Values = Parameters::Values;
+using testsupport::Changes;
 
-inline Values defaults() {
-  Values values{};
-  for (uint32_t i = 0; i < param::kCount; ++i) values[i] = kBrushes1Parameters[i].defaultValue;
-  return values;
-}
+inline Values defaults() { return Parameters::defaults(); }
+inline Values with(const Changes& changes, Values values = defaults()) { return Parameters::with(changes, values); }
 
-// Parameter changes by name, applied over the defaults.
-using Changes = std::vector<std::pair<const char*, float>>;
-
-inline uint32_t indexOf(const char* name) {
-  for (uint32_t i = 0; i < param::kCount; ++i) {
-    if (std::string_view(kBrushes1Parameters[i].name) == name) return i;
-  }
-  return param::kCount;
-}
-
-inline Values with(const Changes& changes, Values values = defaults()) {
-  for (const auto& [name, value] : changes) values.at(indexOf(name)) = value;
-  return values;
-}
-
-// The library's generator started afresh, its draws counted.
-class CountingDraws {
- public:
-  int operator()() {
-    ++count_;
-    return generator_.next();
-  }
-  int64_t count() const { return count_; }
-
- private:
-  platform::RandomGenerator generator_;
-  int64_t count_ = 0;
-};
+using testsupport::CountingDraws;
 
 // An instance made by the two creation halves, as the shell calls them, with
 // a generator of its own: two instances made alike hold the same noise and
@@ -82,16 +54,7 @@ class Instance {
 };
 
 // Input and output eyes with guard bytes.
-struct Eyes {
-  Eyes(int32_t width, int32_t height, int32_t bytesPerPixel)
-      : in1(width, height, bytesPerPixel), in2(width, height, bytesPerPixel), out1(width, height, bytesPerPixel),
-        out2(width, height, bytesPerPixel) {}
-  EyeBuffers buffers() { return {{in1.data(), in2.data()}, {out1.data(), out2.data()}}; }
-  bool guardsIntact() const {
-    return in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact();
-  }
-  testsupport::GuardedImage in1, in2, out1, out2;
-};
+using Eyes = testsupport::GuardedEyes<EyeBuffers>;
 
 // Input bytes that change with the frame, with every luma and some runs of
 // equal pixels, so that keys, samples and wraps all occur.

@@ -12,6 +12,8 @@
 
 #include "tests/host/plugin_host.h"
 #include "tests/shake/support.h"
+#include "tests/support/identity.h"
+#include "tests/support/session.h"
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "tests/support/frames.h"
@@ -22,95 +24,44 @@ namespace {
 
 using testhost::Plugin;
 using Frame = std::vector<uint8_t>;
-using Messages = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kPath = std::string(QOV_PLUGIN_DIR) + "/Qov3DJitter1.so";
 
-std::string padded(const std::string& text) {
-  std::string s = text;
-  s.resize(16, '\0');
-  return s;
-}
+const testsupport::ExpectedIdentity kIdentity{
+    .name = "Qov3DJitter1",
+    .uniqueId = "wup5",
+    .minorVersion = 952,
+    .description = "Camera Shake: Scales and rotates image, making sure what is seen always is within the input and "
+                   "no edges are visible. This plugin is for 3D processing.",
+    .aboutStart = "Qov3DJitter1 - Version 3.x - ",
+    .rows = {{"Shake Amount", 0.15f},  {"Jump Amount", 0.2f},    {"Time Step", 0.15f},      {"Interval Min", 0.3f},
+             {"Interval Max", 0.75f},  {"Eye1 Rotation", 0.3f},  {"Eye2 Rotation", 0.3f},   {"Eye1 sideways", 0.25f},
+             {"Eye2 sideways", 0.25f}, {"Eye1 UpDown", 0.25f},   {"Eye2 UpDown", 0.25f},    {"Feedback Blur", 0.0f},
+             {"Process Alpha", 1.0f},  {"3D Input Type", 0.0f},  {"3D Output Type", 0.0f},  {"CtrX Left Eye", 0.3f},
+             {"CtrX Right Eye", 0.7f}, {"Switch Eyes In", 0.0f}, {"Switch Eyes Out", 0.0f}},
+    // This deliverable answers the parameter type as a failure.
+    .parameterType = shell::kFailure,
+    .capabilities = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+};
 
 TEST(Jitter1Plugin, IdentityParametersAndDefaults) {
   Plugin plugin(kPath);
-  const shell::PlugInfoStruct* info = plugin.info();
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), "wup5");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded("Qov3DJitter1"));
-  EXPECT_EQ(info->apiMajorVersion, 1u);
-  EXPECT_EQ(info->apiMinorVersion, 0u);
-  EXPECT_EQ(info->pluginType, 0u);
-  const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
-  ASSERT_NE(ext, nullptr);
-  EXPECT_EQ(ext->pluginMajorVersion, 3u);
-  EXPECT_EQ(ext->pluginMinorVersion, 952u);
-  EXPECT_STREQ(ext->description,
-               "Camera Shake: Scales and rotates image, making sure what is seen always is within the input and no "
-               "edges are visible. This plugin is for 3D processing.");
-  EXPECT_EQ(std::string(ext->about).rfind("Qov3DJitter1 - Version 3.x - ", 0), 0u) << ext->about;
-
-  const std::vector<std::pair<const char*, float>> rows = {
-      {"Shake Amount", 0.15f},  {"Jump Amount", 0.2f},    {"Time Step", 0.15f},      {"Interval Min", 0.3f},
-      {"Interval Max", 0.75f},  {"Eye1 Rotation", 0.3f},  {"Eye2 Rotation", 0.3f},   {"Eye1 sideways", 0.25f},
-      {"Eye2 sideways", 0.25f}, {"Eye1 UpDown", 0.25f},   {"Eye2 UpDown", 0.25f},    {"Feedback Blur", 0.0f},
-      {"Process Alpha", 1.0f},  {"3D Input Type", 0.0f},  {"3D Output Type", 0.0f},  {"CtrX Left Eye", 0.3f},
-      {"CtrX Right Eye", 0.7f}, {"Switch Eyes In", 0.0f}, {"Switch Eyes Out", 0.0f}};
-  ASSERT_EQ(plugin.parameterCount(), 19u);
-  for (uint32_t i = 0; i < 19; ++i) {
-    EXPECT_EQ(plugin.parameterName(i), padded(rows[i].first)) << i;
-    EXPECT_EQ(plugin.parameterDefault(i), rows[i].second) << rows[i].first;
-    // This deliverable answers the parameter type as a failure.
-    EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, shell::kFailure) << rows[i].first;
-  }
-  const uint32_t caps[22] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), caps[i]) << "capability " << i;
-  EXPECT_EQ(plugin.capability(22), 0u);
-
+  testsupport::expectIdentity(plugin, kIdentity);
   for (uint32_t depth : {shell::kBitDepth24, shell::kBitDepth32}) {
     void* inst = plugin.instantiate(8, 4, depth);
     ASSERT_NE(inst, nullptr) << depth;
-    for (uint32_t i = 0; i < 19; ++i) EXPECT_EQ(plugin.parameter(inst, i), rows[i].second) << rows[i].first;
     EXPECT_EQ(plugin.callPointer(shell::kGetInputStatus, nullptr, nullptr).u32, shell::kFailure)
         << "code 16 without an instance";
     EXPECT_EQ(plugin.deInstantiate(inst), 0u);
   }
-  EXPECT_EQ(plugin.instantiate(8, 4, shell::kBitDepth16), nullptr);
-  EXPECT_EQ(plugin.deInstantiate(nullptr), shell::kFailure);
 }
 
 // One instance at one frame size.
-struct Session {
-  Plugin plugin;
-  void* inst = nullptr;
-  int w, h, bpp;
-  Session(int width, int height, int bytes) : plugin(kPath), w(width), h(height), bpp(bytes) {
-    inst = plugin.instantiate(uint32_t(w), uint32_t(h), bytes == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
-    EXPECT_NE(inst, nullptr);
-  }
-  ~Session() {
-    if (inst != nullptr) plugin.deInstantiate(inst);
-  }
-  void set(const char* name, float value) {
-    const int index = plugin.parameterIndex(name);
-    ASSERT_GE(index, 0) << name;
-    EXPECT_EQ(plugin.setParameter(inst, uint32_t(index), value), 0u);
-  }
-  void set(const Changes& changes) {
-    for (const auto& [name, value] : changes) set(name, value);
-  }
-  Frame process(Frame frame) {
-    EXPECT_EQ(plugin.processFrame(inst, frame.data()), 0u);
-    return frame;
-  }
-  std::size_t bytes() const { return std::size_t(w) * h * bpp; }
+struct Session : testsupport::Session {
+  Session(int width, int height, int bytes) : testsupport::Session(kPath, width, height, bytes) {}
 };
 
-Frame noise(std::size_t bytes, int seed) {
-  Frame f(bytes);
-  for (std::size_t i = 0; i < bytes; ++i) f[i] = uint8_t((i * 2654435761u + std::size_t(seed) * 40503u) >> 11);
-  return f;
-}
+using testsupport::noise;
 
 // Every pixel names its column (bytes 0 and 1) and row (byte 2).
 Frame columnsAndRows(int w, int h, int bpp) {
@@ -219,15 +170,7 @@ TEST(Jitter1Plugin, TheEye2RowsChangeNothing) {
 TEST(Jitter1Plugin, ARefusedFrameSetChangesNothing) {
   Session refused(23, 9, 4), fresh(23, 9, 4);
   for (Session* s : {&refused, &fresh}) s->set({{"Shake Amount", 1.0f}, {"Feedback Blur", 0.3f}});
-  testhost::StderrCapture capture;
-  EXPECT_EQ(refused.plugin.callPointer(shell::kGetInputStatus, nullptr, refused.inst).u32, shell::kFailure);
-  const uint64_t junk[64] = {};
-  EXPECT_EQ(refused.plugin.callPointer(shell::kGetInputStatus, junk, refused.inst).u32, shell::kFailure);
-  EXPECT_EQ(testhost::parseMessages(capture.finish()), (Messages{{"Qov_Multi_Input3DConversion", "fMulti == NULL"}}));
-  for (int f = 0; f < 4; ++f) {
-    const Frame in = noise(refused.bytes(), f);
-    EXPECT_EQ(refused.process(in), fresh.process(in)) << "frame " << f;
-  }
+  testsupport::expectRefusedFrameSetsChangeNothing(refused, fresh);
 }
 
 // The same frames with one thread and with eight, through every variant.
@@ -241,51 +184,25 @@ TEST(Jitter1Plugin, OneAndEightThreadsGiveTheSameBytes) {
   };
   for (int bpp : {3, 4}) {
     SCOPED_TRACE(::testing::Message() << bpp << " bytes");
-    auto run = [&](int threads) {
-      std::vector<Frame> outputs;
-      testsupport::withThreads(threads, [&] {
-        Session session(160, 120, bpp);
-        for (std::size_t f = 0; f < 2 * steps.size(); ++f) {
-          if (f % 2 == 0) session.set(steps[f / 2]);
-          outputs.push_back(session.process(noise(session.bytes(), int(f))));
-        }
-      });
-      return outputs;
-    };
-    const std::vector<Frame> one = run(1), eight = run(8);
-    ASSERT_EQ(one.size(), eight.size());
-    for (std::size_t f = 0; f < one.size(); ++f) EXPECT_TRUE(one[f] == eight[f]) << "frame " << f;
+    testsupport::expectSameBytesAtOneAndEightThreads([&] {
+      Session session(160, 120, bpp);
+      return testsupport::runSteps(session, steps, 2);
+    });
   }
 }
 
 // Tiny and lopsided frames through both wrappers, with guard bytes around
 // the host's frames; the sanitizer build checks every access.
 TEST(Jitter1Plugin, AwkwardSizesRunClean) {
-  struct Size {
-    int w, h;
-  };
-  const std::vector<Changes> steps = {
-      {},
-      {{"Shake Amount", 1.0f}, {"Eye1 Rotation", 1.0f}, {"Eye1 sideways", 1.0f}, {"Eye1 UpDown", 1.0f}},
-      {{"Feedback Blur", 1.0f}, {"CtrX Left Eye", 0.0f}, {"CtrX Right Eye", 1.0f}},
-      {{"Process Alpha", 0.0f}, {"Interval Min", 0.0f}, {"Interval Max", 0.0f}},
-      {{"Feedback Blur", 0.0f}},
-  };
-  for (Size size : {Size{1, 1}, {2, 3}, {15, 7}, {4097, 5}}) {
-    for (int bpp : {3, 4}) {
-      SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << " x " << bpp);
-      Session session(size.w, size.h, bpp);
-      for (std::size_t f = 0; f < steps.size(); ++f) {
-        session.set(steps[f]);
-        testsupport::GuardedImage in(size.w, size.h, bpp), out(size.w, size.h, bpp);
-        const Frame pixels = noise(session.bytes(), int(f));
-        std::copy(pixels.begin(), pixels.end(), in.data());
-        EXPECT_EQ(session.plugin.processFrameCopy(session.inst, {in.data()}, out.data()), 0u) << "frame " << f;
-        EXPECT_EQ(session.plugin.processFrame(session.inst, in.data()), 0u) << "frame " << f;
-        EXPECT_TRUE(in.guardsIntact() && out.guardsIntact()) << "frame " << f;
-      }
-    }
-  }
+  testsupport::expectCleanRuns(
+      kPath, {{1, 1}, {2, 3}, {15, 7}, {4097, 5}},
+      {
+          {},
+          {{"Shake Amount", 1.0f}, {"Eye1 Rotation", 1.0f}, {"Eye1 sideways", 1.0f}, {"Eye1 UpDown", 1.0f}},
+          {{"Feedback Blur", 1.0f}, {"CtrX Left Eye", 0.0f}, {"CtrX Right Eye", 1.0f}},
+          {{"Process Alpha", 0.0f}, {"Interval Min", 0.0f}, {"Interval Max", 0.0f}},
+          {{"Feedback Blur", 0.0f}},
+      });
 }
 
 }  // namespace

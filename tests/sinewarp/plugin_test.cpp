@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,8 @@
 #include "tests/host/plugin_host.h"
 #include "tests/sinewarp/coordinates.h"
 #include "tests/support/frames.h"
+#include "tests/support/identity.h"
+#include "tests/support/session.h"
 
 namespace {
 
@@ -21,136 +24,74 @@ using Frame = std::vector<uint8_t>;
 
 std::string pathOf(const std::string& name) { return std::string(QOV_PLUGIN_DIR) + "/" + name + ".so"; }
 
-struct Row {
-  const char* name;
-  float value;
-};
-
-struct Expected {
-  const char* name;
-  const char* id;
-  uint32_t minor;
-  std::vector<Row> rows;  // the effect rows, before "FX Amount" and the stereo rows
-};
-
-const std::vector<Expected>& expected() {
-  static const std::vector<Expected> kExpected = {
-      {"Qov3DRipple1",
-       "WupD",
-       982,
-       {{"Sine Start", 0.0f}, {"Sine Step", 0.06f}, {"Sine Strength X", 0.38f}, {"Sine Strength Y", 0.67f},
-        {"Step Auto", 0.7f}, {"Source Z Mod", 0.67f}, {"Dest Z Mod", 0.67f}, {"Diff Z Mod", 0.5f},
-        {"Xtra Z Mod", 0.5f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f}, {"Feed Alpha", 1.0f},
-        {"Alpha Mode", 0.0f}}},
-      {"Qov3DRipple2",
-       "WupE",
-       981,
-       {{"Sine Start Y", 0.06f}, {"Vert Step Y", 0.15f}, {"Horiz Step Y", 0.16f}, {"Step Y Auto", 0.26f},
-        {"Sine Strength Y", 0.99f}, {"Source Z Mod", 1.0f}, {"Dest Z Mod", 0.14f}, {"Diff Z Mod", 0.55f},
-        {"Xtra Z Mod", 0.24f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f}, {"Feed Alpha", 1.0f},
-        {"Alpha Mode", 0.0f}}},
-      {"Qov3DRipple3",
-       "WupC",
-       979,
-       {{"Sine Start Y", 0.0f}, {"Vert Step Y", 0.31f}, {"Horiz Step Y", 0.54f}, {"Step Y Auto", 0.7f},
-        {"Sine Strength Y", 0.67f}, {"Source Z Mod", 0.67f}, {"Dest Z Mod", 0.67f}, {"Diff Z Mod", 0.5f},
-        {"Xtra Z Mod", 0.5f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f}, {"Feed Alpha", 1.0f},
-        {"Alpha Mode", 0.0f}}},
-  };
+// The effect rows of each, then "FX Amount" and the stereo rows.
+const std::vector<testsupport::ExpectedIdentity>& expected() {
+  static const std::vector<testsupport::ParameterRow> kClosing = {
+      {"FX Amount", 1.0f},       {"3D Input Type", 0.0f},  {"3D Output Type", 0.03f}, {"CtrX Left Eye", 0.15f},
+      {"CtrX Right Eye", 0.85f}, {"Switch Eyes In", 0.0f}, {"Switch Eyes Out", 0.0f}};
+  static const std::vector<testsupport::ExpectedIdentity> kExpected = [] {
+    const std::string description = "Input waved with ripple-algorithm - variation 3";
+    const std::array<uint32_t, 22> capabilities = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1,
+                                                   1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    std::vector<testsupport::ExpectedIdentity> all = {
+        {.name = "Qov3DRipple1",
+         .uniqueId = "WupD",
+         .minorVersion = 982,
+         .description = description,
+         .aboutStart = "Qov3DRipple1 - Version 3.x - ",
+         .rows = {{"Sine Start", 0.0f}, {"Sine Step", 0.06f}, {"Sine Strength X", 0.38f}, {"Sine Strength Y", 0.67f},
+                  {"Step Auto", 0.7f}, {"Source Z Mod", 0.67f}, {"Dest Z Mod", 0.67f}, {"Diff Z Mod", 0.5f},
+                  {"Xtra Z Mod", 0.5f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f},
+                  {"Feed Alpha", 1.0f}, {"Alpha Mode", 0.0f}},
+         .capabilities = capabilities},
+        {.name = "Qov3DRipple2",
+         .uniqueId = "WupE",
+         .minorVersion = 981,
+         .description = description,
+         .aboutStart = "Qov3DRipple2 - Version 3.x - ",
+         .rows = {{"Sine Start Y", 0.06f}, {"Vert Step Y", 0.15f}, {"Horiz Step Y", 0.16f}, {"Step Y Auto", 0.26f},
+                  {"Sine Strength Y", 0.99f}, {"Source Z Mod", 1.0f}, {"Dest Z Mod", 0.14f}, {"Diff Z Mod", 0.55f},
+                  {"Xtra Z Mod", 0.24f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f},
+                  {"Feed Alpha", 1.0f}, {"Alpha Mode", 0.0f}},
+         .capabilities = capabilities},
+        {.name = "Qov3DRipple3",
+         .uniqueId = "WupC",
+         .minorVersion = 979,
+         .description = description,
+         .aboutStart = "Qov3DRipple3 - Version 3.x - ",
+         .rows = {{"Sine Start Y", 0.0f}, {"Vert Step Y", 0.31f}, {"Horiz Step Y", 0.54f}, {"Step Y Auto", 0.7f},
+                  {"Sine Strength Y", 0.67f}, {"Source Z Mod", 0.67f}, {"Dest Z Mod", 0.67f}, {"Diff Z Mod", 0.5f},
+                  {"Xtra Z Mod", 0.5f}, {"Feed Red", 1.0f}, {"Feed Green", 1.0f}, {"Feed Blue", 1.0f},
+                  {"Feed Alpha", 1.0f}, {"Alpha Mode", 0.0f}},
+         .capabilities = capabilities},
+    };
+    for (testsupport::ExpectedIdentity& e : all) e.rows.insert(e.rows.end(), kClosing.begin(), kClosing.end());
+    return all;
+  }();
   return kExpected;
 }
 
-std::vector<Row> allRows(const Expected& p) {
-  std::vector<Row> rows = p.rows;
-  for (Row r : {Row{"FX Amount", 1.0f}, Row{"3D Input Type", 0.0f}, Row{"3D Output Type", 0.03f},
-                Row{"CtrX Left Eye", 0.15f}, Row{"CtrX Right Eye", 0.85f}, Row{"Switch Eyes In", 0.0f},
-                Row{"Switch Eyes Out", 0.0f}}) {
-    rows.push_back(r);
-  }
-  return rows;
-}
-
-std::string padded(const std::string& text) {
-  std::string s = text;
-  s.resize(16, '\0');
-  return s;
-}
-
 TEST(RipplePlugins, IdentityParametersAndDefaults) {
-  for (const Expected& p : expected()) {
+  for (const testsupport::ExpectedIdentity& p : expected()) {
     SCOPED_TRACE(p.name);
-    Plugin plugin(pathOf(p.name));
-    const shell::PlugInfoStruct* info = plugin.info();
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), p.id);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded(p.name));
-    EXPECT_EQ(info->apiMajorVersion, 1u);
-    EXPECT_EQ(info->apiMinorVersion, 0u);
-    EXPECT_EQ(info->pluginType, 0u);
-    const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
-    ASSERT_NE(ext, nullptr);
-    EXPECT_EQ(ext->pluginMajorVersion, 3u);
-    EXPECT_EQ(ext->pluginMinorVersion, p.minor);
-    EXPECT_STREQ(ext->description, "Input waved with ripple-algorithm - variation 3");
-    EXPECT_EQ(std::string(ext->about).rfind(std::string(p.name) + " - Version 3.x - ", 0), 0u) << ext->about;
-
-    const std::vector<Row> rows = allRows(p);
-    ASSERT_EQ(plugin.parameterCount(), 21u);
-    ASSERT_EQ(rows.size(), 21u);
-    for (uint32_t i = 0; i < 21; ++i) {
-      EXPECT_EQ(plugin.parameterName(i), padded(rows[i].name)) << i;
-      EXPECT_EQ(plugin.parameterDefault(i), rows[i].value) << rows[i].name;
-      EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, 10u) << rows[i].name;
-    }
-    const uint32_t caps[22] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), caps[i]) << "capability " << i;
-    EXPECT_EQ(plugin.capability(22), 0u);
-
-    // A new instance holds the defaults.
-    void* inst = plugin.instantiate(8, 4, shell::kBitDepth32);
-    ASSERT_NE(inst, nullptr);
-    for (uint32_t i = 0; i < 21; ++i) EXPECT_EQ(plugin.parameter(inst, i), rows[i].value) << rows[i].name;
-    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+    ASSERT_EQ(p.rows.size(), 21u);
+    testsupport::expectIdentity(Plugin(pathOf(p.name)), p);
   }
 }
 
 // 16-bit video and empty frames are refused before the effect allocates
 // anything; the sanitizer build reports anything left behind.
 TEST(RipplePlugins, RefuseSixteenBitVideoAndEmptyFrames) {
-  for (const Expected& p : expected()) {
+  for (const testsupport::ExpectedIdentity& p : expected()) {
     SCOPED_TRACE(p.name);
-    Plugin plugin(pathOf(p.name));
-    EXPECT_EQ(plugin.instantiate(16, 8, shell::kBitDepth16), nullptr);
-    EXPECT_EQ(plugin.instantiate(0, 8, shell::kBitDepth32), nullptr);
-    EXPECT_EQ(plugin.instantiate(16, 0, shell::kBitDepth24), nullptr);
-    EXPECT_EQ(plugin.deInstantiate(nullptr), shell::kFailure);
-    void* inst = plugin.instantiate(1, 1, shell::kBitDepth24);
-    ASSERT_NE(inst, nullptr);
-    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+    testsupport::expectRefusals(Plugin(pathOf(p.name)));
   }
 }
 
 // One instance of one deliverable at one frame size.
-struct Session {
-  Plugin plugin;
-  void* inst = nullptr;
-  int w, h, bpp;
-  Session(const std::string& name, int width, int height, int bytes) : plugin(pathOf(name)), w(width), h(height), bpp(bytes) {
-    inst = plugin.instantiate(uint32_t(w), uint32_t(h), bytes == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
-    EXPECT_NE(inst, nullptr);
-  }
-  ~Session() {
-    if (inst != nullptr) plugin.deInstantiate(inst);
-  }
-  void set(const char* name, float value) {
-    const int index = plugin.parameterIndex(name);
-    ASSERT_GE(index, 0) << name;
-    EXPECT_EQ(plugin.setParameter(inst, uint32_t(index), value), 0u);
-  }
-  Frame process(Frame frame) {
-    EXPECT_EQ(plugin.processFrame(inst, frame.data()), 0u);
-    return frame;
-  }
+struct Session : testsupport::Session {
+  Session(const std::string& name, int width, int height, int bytes)
+      : testsupport::Session(pathOf(name), width, height, bytes) {}
 };
 
 // A host frame whose pixels spell their column and row.
@@ -293,7 +234,7 @@ TEST(RipplePlugins, Ripple1HorizontalWaveMovesTheSourceColumn) {
 }
 
 TEST(RipplePlugins, ARefusedFrameChangesNothing) {
-  for (const Expected& p : expected()) {
+  for (const testsupport::ExpectedIdentity& p : expected()) {
     for (int bpp : {3, 4}) {
       SCOPED_TRACE(::testing::Message() << p.name << " x " << bpp);
       Session refused(p.name, 31, 9, bpp), fresh(p.name, 31, 9, bpp);
@@ -320,28 +261,23 @@ TEST(RipplePlugins, OneAndEightThreadsGiveTheSameBytes) {
     for (int bpp : {3, 4}) {
       for (Size size : {Size{1, 1}, Size{15, 7}, Size{97, 61}}) {
         SCOPED_TRACE(::testing::Message() << name << " " << size.w << " x " << size.h << " x " << bpp);
-        auto run = [&](int threads) {
+        testsupport::expectSameBytesAtOneAndEightThreads([&] {
           std::vector<Frame> outputs;
-          testsupport::withThreads(threads, [&] {
-            Session session(name, size.w, size.h, bpp);
-            Frame in(std::size_t(size.w) * size.h * bpp);
-            for (int frame = 0; frame < 6; ++frame) {
-              for (std::size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 29 + frame * 71 + (i >> 5));
-              if (frame == 3) {
-                // Every effect row and the centres away from their defaults.
-                for (uint32_t i = 0; i < 14; ++i) session.plugin.setParameter(session.inst, i, 0.13f + 0.061f * float(i));
-                session.set("FX Amount", 0.6f);
-                session.set("CtrX Left Eye", 0.9f);
-                session.set("3D Output Type", 0.1f);
-              }
-              outputs.push_back(session.process(in));
+          Session session(name, size.w, size.h, bpp);
+          Frame in(std::size_t(size.w) * size.h * bpp);
+          for (int frame = 0; frame < 6; ++frame) {
+            for (std::size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 29 + frame * 71 + (i >> 5));
+            if (frame == 3) {
+              // Every effect row and the centres away from their defaults.
+              for (uint32_t i = 0; i < 14; ++i) session.plugin.setParameter(session.inst, i, 0.13f + 0.061f * float(i));
+              session.set("FX Amount", 0.6f);
+              session.set("CtrX Left Eye", 0.9f);
+              session.set("3D Output Type", 0.1f);
             }
-          });
+            outputs.push_back(session.process(in));
+          }
           return outputs;
-        };
-        const std::vector<Frame> one = run(1), eight = run(8);
-        ASSERT_EQ(one.size(), eight.size());
-        for (std::size_t f = 0; f < one.size(); ++f) EXPECT_TRUE(one[f] == eight[f]) << "frame " << f;
+        });
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "effects/sinewarp/state.h"
 #include "shell/instance.h"
 #include "tests/sinewarp/coordinates.h"
+#include "tests/support/effect_state.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a
 // false -Wstringop-overflow), as in the layout tests.
 #pragma GCC diagnostic push
@@ -61,30 +62,11 @@ inline void silenceWave(Variant v, Values& values) {
 
 // A sine-wave instance made by the effect's set-up hooks alone, as the shell
 // would call them, and released by its teardown.
-class EffectInstance {
+class EffectInstance : public testsupport::EffectState {
  public:
   EffectInstance(Variant variant, int32_t width, int32_t height, int32_t bytesPerPixel)
-      : hooks_(memberOf(variant).deliverable.hooks) {
-    obj_.frameWidth = width;
-    obj_.frameHeight = height;
-    obj_.bitDepth = bytesPerPixel == 4 ? 2 : 1;
-    ok_ = hooks_.setupBeforeSlots(obj_) == 0 && hooks_.setupAfterReady(obj_) == 0;
-  }
-  ~EffectInstance() { hooks_.teardown(obj_); }
-  EffectInstance(const EffectInstance&) = delete;
-  EffectInstance& operator=(const EffectInstance&) = delete;
-
-  bool ok() const { return ok_; }
-  SineWarpState& state() { return stateOf(obj_); }
-  std::size_t imageBytes() const {
-    return std::size_t(obj_.frameWidth) * std::size_t(obj_.frameHeight) *
-           std::size_t(shell::bytesPerPixelForBitDepth(obj_.bitDepth));
-  }
-
- private:
-  const shell::EffectHooks& hooks_;
-  shell::PlugObj obj_{};
-  bool ok_ = false;
+      : EffectState(memberOf(variant).deliverable, width, height, bytesPerPixel) {}
+  SineWarpState& state() { return stateOf(obj()); }
 };
 
 }  // namespace sinewarp::testing

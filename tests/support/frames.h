@@ -75,6 +75,20 @@ class TwoEyeFrame {
   GuardedImage eye2;
 };
 
+// Input and output eyes with guard bytes, handed to an effect as its own
+// record of eye buffers.
+template <class EyeBuffers>
+struct GuardedEyes {
+  GuardedEyes(int width, int height, int bytesPerPixel)
+      : in1(width, height, bytesPerPixel), in2(width, height, bytesPerPixel), out1(width, height, bytesPerPixel),
+        out2(width, height, bytesPerPixel) {}
+  EyeBuffers buffers() { return {{in1.data(), in2.data()}, {out1.data(), out2.data()}}; }
+  bool guardsIntact() const {
+    return in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact();
+  }
+  GuardedImage in1, in2, out1, out2;
+};
+
 // Runs fn with the OpenMP team size set to `threads`, restoring it afterwards.
 template <class Fn>
 void withThreads(int threads, Fn&& fn) {

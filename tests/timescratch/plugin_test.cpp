@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <latch>
@@ -16,6 +17,8 @@
 
 #include "tests/host/plugin_host.h"
 #include "tests/support/frames.h"
+#include "tests/support/identity.h"
+#include "tests/support/session.h"
 
 namespace {
 
@@ -24,123 +27,61 @@ using Frame = std::vector<uint8_t>;
 
 std::string pathOf(const std::string& name) { return std::string(QOV_PLUGIN_DIR) + "/" + name + ".so"; }
 
-struct Row {
-  const char* name;
-  float value;
-};
-
-struct Expected {
-  const char* name;
-  const char* id;
-  uint32_t minor;
-  std::vector<Row> rows;
-};
-
-const std::vector<Expected>& expected() {
-  static const std::vector<Row> kStereo = {{"3D Input Type", 0.0f}, {"3D Output Type", 0.03f},
-                                           {"CtrX Left Eye", 0.3f}, {"CtrX Right Eye", 0.7f},
-                                           {"Switch Eyes In", 0.0f}, {"Switch Eyes Out", 0.0f}};
-  static const std::vector<Expected> kExpected = [] {
-    std::vector<Expected> all = {
-        {"Qov3DScratch2",
-         "wup9",
-         985,
-         {{"Warp Min", 0.75f}, {"Warp Max", 1.0f}, {"Warp Mddle", 0.13f}, {"Warp Range", 0.39f},
-          {"Luma Time Warp", 0.1f}, {"Luma Mddle", 0.14f}, {"Luma Range", 0.15f}, {"Luma Min Change", 0.68f},
-          {"Luma Max Change", 0.92f}, {"Time Smooth", 1.0f}, {"Buffer Smooth", 0.41f}}},
-        {"Qov3DScratch1",
-         "wupa",
-         995,
-         {{"Time Warp Min", 0.0f}, {"Time Warp Max", 0.06f}, {"Luma Time Warp", 0.24f}, {"Luma Min Change", 0.0f},
-          {"Luma Max Change", 0.92f}, {"Time Smooth", 1.0f}, {"Buffer Smooth", 0.7f}}},
+const std::vector<testsupport::ExpectedIdentity>& expected() {
+  static const std::vector<testsupport::ParameterRow> kStereo = {
+      {"3D Input Type", 0.0f},  {"3D Output Type", 0.03f}, {"CtrX Left Eye", 0.3f},
+      {"CtrX Right Eye", 0.7f}, {"Switch Eyes In", 0.0f},  {"Switch Eyes Out", 0.0f}};
+  static const std::vector<testsupport::ExpectedIdentity> kExpected = [] {
+    // Both say variation 2.
+    const std::string description =
+        "Scratch the video input in time with a history buffer, with some added optional experimental twists - "
+        "variation 2";
+    const std::array<uint32_t, 22> capabilities = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1,
+                                                   1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    std::vector<testsupport::ExpectedIdentity> all = {
+        {.name = "Qov3DScratch2",
+         .uniqueId = "wup9",
+         .minorVersion = 985,
+         .description = description,
+         .aboutStart = "Qov3DScratch2 - Version 3.x - ",
+         .rows = {{"Warp Min", 0.75f}, {"Warp Max", 1.0f}, {"Warp Mddle", 0.13f}, {"Warp Range", 0.39f},
+                  {"Luma Time Warp", 0.1f}, {"Luma Mddle", 0.14f}, {"Luma Range", 0.15f}, {"Luma Min Change", 0.68f},
+                  {"Luma Max Change", 0.92f}, {"Time Smooth", 1.0f}, {"Buffer Smooth", 0.41f}},
+         .capabilities = capabilities},
+        {.name = "Qov3DScratch1",
+         .uniqueId = "wupa",
+         .minorVersion = 995,
+         .description = description,
+         .aboutStart = "Qov3DScratch1 - Version 3.x - ",
+         .rows = {{"Time Warp Min", 0.0f}, {"Time Warp Max", 0.06f}, {"Luma Time Warp", 0.24f},
+                  {"Luma Min Change", 0.0f}, {"Luma Max Change", 0.92f}, {"Time Smooth", 1.0f},
+                  {"Buffer Smooth", 0.7f}},
+         .capabilities = capabilities},
     };
-    for (Expected& e : all) e.rows.insert(e.rows.end(), kStereo.begin(), kStereo.end());
+    for (testsupport::ExpectedIdentity& e : all) e.rows.insert(e.rows.end(), kStereo.begin(), kStereo.end());
     return all;
   }();
   return kExpected;
 }
 
-std::string padded(const std::string& text) {
-  std::string s = text;
-  s.resize(16, '\0');
-  return s;
-}
-
 TEST(ScratchPlugins, IdentityParametersAndDefaults) {
-  for (const Expected& p : expected()) {
+  for (const testsupport::ExpectedIdentity& p : expected()) {
     SCOPED_TRACE(p.name);
-    Plugin plugin(pathOf(p.name));
-    const shell::PlugInfoStruct* info = plugin.info();
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->uniqueId), 4), p.id);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info->pluginName), 16), padded(p.name));
-    EXPECT_EQ(info->apiMajorVersion, 1u);
-    EXPECT_EQ(info->apiMinorVersion, 0u);
-    EXPECT_EQ(info->pluginType, 0u);
-    const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
-    ASSERT_NE(ext, nullptr);
-    EXPECT_EQ(ext->pluginMajorVersion, 3u);
-    EXPECT_EQ(ext->pluginMinorVersion, p.minor);
-    // Both say variation 2.
-    EXPECT_STREQ(ext->description,
-                 "Scratch the video input in time with a history buffer, with some added optional experimental "
-                 "twists - variation 2");
-    EXPECT_EQ(std::string(ext->about).rfind(std::string(p.name) + " - Version 3.x - ", 0), 0u) << ext->about;
-
-    const auto count = uint32_t(p.rows.size());
-    ASSERT_EQ(plugin.parameterCount(), count);
-    for (uint32_t i = 0; i < count; ++i) {
-      EXPECT_EQ(plugin.parameterName(i), padded(p.rows[i].name)) << i;
-      EXPECT_EQ(plugin.parameterDefault(i), p.rows[i].value) << p.rows[i].name;
-      EXPECT_EQ(plugin.callNumber(shell::kGetParameterType, i).u32, 10u) << p.rows[i].name;
-    }
-    const uint32_t caps[22] = {0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 3, 1, 2, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    for (uint32_t i = 0; i < 22; ++i) EXPECT_EQ(plugin.capability(i), caps[i]) << "capability " << i;
-    EXPECT_EQ(plugin.capability(22), 0u);
-
-    void* inst = plugin.instantiate(8, 4, shell::kBitDepth32);
-    ASSERT_NE(inst, nullptr);
-    for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(plugin.parameter(inst, i), p.rows[i].value) << p.rows[i].name;
-    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+    testsupport::expectIdentity(Plugin(pathOf(p.name)), p);
   }
 }
 
 TEST(ScratchPlugins, RefuseSixteenBitVideoAndEmptyFrames) {
-  for (const Expected& p : expected()) {
+  for (const testsupport::ExpectedIdentity& p : expected()) {
     SCOPED_TRACE(p.name);
-    Plugin plugin(pathOf(p.name));
-    EXPECT_EQ(plugin.instantiate(16, 8, shell::kBitDepth16), nullptr);
-    EXPECT_EQ(plugin.instantiate(0, 8, shell::kBitDepth32), nullptr);
-    EXPECT_EQ(plugin.instantiate(16, 0, shell::kBitDepth24), nullptr);
-    EXPECT_EQ(plugin.deInstantiate(nullptr), shell::kFailure);
-    void* inst = plugin.instantiate(1, 1, shell::kBitDepth24);
-    ASSERT_NE(inst, nullptr);
-    EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+    testsupport::expectRefusals(Plugin(pathOf(p.name)));
   }
 }
 
 // One instance of one deliverable at one frame size.
-struct Session {
-  Plugin plugin;
-  void* inst = nullptr;
-  int w, h, bpp;
+struct Session : testsupport::Session {
   Session(const std::string& name, int width, int height, int bytes)
-      : plugin(pathOf(name)), w(width), h(height), bpp(bytes) {
-    inst = plugin.instantiate(uint32_t(w), uint32_t(h), bytes == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
-    EXPECT_NE(inst, nullptr);
-  }
-  ~Session() {
-    if (inst != nullptr) plugin.deInstantiate(inst);
-  }
-  void set(const char* name, float value) {
-    const int index = plugin.parameterIndex(name);
-    ASSERT_GE(index, 0) << name;
-    EXPECT_EQ(plugin.setParameter(inst, uint32_t(index), value), 0u);
-  }
-  Frame process(Frame frame) {
-    EXPECT_EQ(plugin.processFrame(inst, frame.data()), 0u);
-    return frame;
-  }
+      : testsupport::Session(pathOf(name), width, height, bytes) {}
   const uint8_t* at(const Frame& f, int x, int y) const { return &f[(std::size_t(y) * w + x) * bpp]; }
 };
 
@@ -368,7 +309,7 @@ TEST(Scratch1, TimeSmoothZeroThenOneHalf) {
 // not show, every slot being found from the newest; smoothed fields that
 // moved a step would.)
 TEST(ScratchPlugins, ARefusedFrameChangesNothing) {
-  for (const Expected& p : expected()) {
+  for (const testsupport::ExpectedIdentity& p : expected()) {
     SCOPED_TRACE(p.name);
     Session refused(p.name, 31, 9, 4), fresh(p.name, 31, 9, 4);
     for (Session* s : {&refused, &fresh}) {
@@ -409,14 +350,10 @@ std::vector<Frame> run(const std::string& name, int w, int h, int bpp, int frame
 
 // Frames just above the size that wakes a team.
 TEST(ScratchPlugins, OneAndEightThreadsGiveTheSameBytes) {
-  for (const Expected& p : expected()) {
+  for (const testsupport::ExpectedIdentity& p : expected()) {
     for (int bpp : {3, 4}) {
       SCOPED_TRACE(::testing::Message() << p.name << " x " << bpp);
-      std::vector<Frame> one, eight;
-      testsupport::withThreads(1, [&] { one = run(p.name, 160, 120, bpp, 70); });
-      testsupport::withThreads(8, [&] { eight = run(p.name, 160, 120, bpp, 70); });
-      ASSERT_EQ(one.size(), eight.size());
-      for (std::size_t n = 0; n < one.size(); ++n) ASSERT_TRUE(one[n] == eight[n]) << "frame " << n + 1;
+      testsupport::expectSameBytesAtOneAndEightThreads([&] { return run(p.name, 160, 120, bpp, 70); });
     }
   }
 }
@@ -426,7 +363,7 @@ TEST(ScratchPlugins, OneAndEightThreadsGiveTheSameBytes) {
 // is written by a frame.
 TEST(ScratchPlugins, TwoInstancesStartingOnTwoHostThreadsGiveTheBytesOfOneAfterTheOther) {
   constexpr int W = 40, H = 12, kFrames = 3;
-  for (const Expected& p : expected()) {
+  for (const testsupport::ExpectedIdentity& p : expected()) {
     for (int bpp : {3, 4}) {
       SCOPED_TRACE(::testing::Message() << p.name << " x " << bpp);
       Plugin plugin(pathOf(p.name));

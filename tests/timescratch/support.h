@@ -9,6 +9,7 @@
 #include "effects/timescratch/effect.h"
 #include "effects/timescratch/identity.h"
 #include "shell/instance.h"
+#include "tests/support/effect_state.h"
 
 namespace timescratch::testing {
 
@@ -34,26 +35,11 @@ Values<V> defaultsOf() {
 // A time-scratch instance made by the effect's set-up hooks alone, as the
 // shell would call them, and released by its teardown.
 template <class V>
-class EffectInstance {
+class EffectInstance : public testsupport::EffectState {
  public:
-  EffectInstance(int32_t width, int32_t height, int32_t bytesPerPixel) {
-    obj_.frameWidth = width;
-    obj_.frameHeight = height;
-    obj_.bitDepth = bytesPerPixel == 4 ? 2 : 1;
-    obj_.deliverable = &deliverableOf<V>();
-    const shell::EffectHooks& hooks = obj_.deliverable->hooks;
-    ok_ = hooks.setupBeforeSlots(obj_) == 0 && hooks.setupAfterReady(obj_) == 0;
-  }
-  ~EffectInstance() { obj_.deliverable->hooks.teardown(obj_); }
-  EffectInstance(const EffectInstance&) = delete;
-  EffectInstance& operator=(const EffectInstance&) = delete;
-
-  bool ok() const { return ok_; }
-  ScratchState& state() { return stateOf(obj_); }
-  std::size_t imageBytes() const {
-    return std::size_t(obj_.frameWidth) * std::size_t(obj_.frameHeight) *
-           std::size_t(shell::bytesPerPixelForBitDepth(obj_.bitDepth));
-  }
+  EffectInstance(int32_t width, int32_t height, int32_t bytesPerPixel)
+      : testsupport::EffectState(deliverableOf<V>(), width, height, bytesPerPixel) {}
+  ScratchState& state() { return stateOf(obj()); }
   std::span<const uint8_t> slot(int eye, int32_t s) {
     const auto& ring = eye == 1 ? state().ring.eye1 : state().ring.eye2;
     return {ring[std::size_t(s)].get(), imageBytes()};
@@ -61,10 +47,6 @@ class EffectInstance {
   int run(const Values<V>& values, int32_t bytesPerPixel, const EyeBuffers& eyes) {
     return runEffect<V>(state(), std::span<const float, V::kCount>(values), bytesPerPixel, eyes);
   }
-
- private:
-  shell::PlugObj obj_{};
-  bool ok_ = false;
 };
 
 }  // namespace timescratch::testing

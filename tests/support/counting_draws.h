@@ -1,0 +1,25 @@
+#pragma once
+// The library's generator started afresh, its draws counted: an effect run
+// in-process with one of these draws the numbers the plug-in draws, and the
+// count shows whether it drew as many.
+
+#include <cstdint>
+
+#include "platform/random.h"
+
+namespace testsupport {
+
+class CountingDraws {
+ public:
+  int operator()() {
+    ++count_;
+    return generator_.next();
+  }
+  int64_t count() const { return count_; }
+
+ private:
+  platform::RandomGenerator generator_;
+  int64_t count_ = 0;
+};
+
+}  // namespace testsupport
