@@ -105,7 +105,7 @@ void runBlock(const detail::Loop& loop, int index, int blocks) {
 // 0 is the caller's, block t + 1 helper t's. The caller runs its own block,
 // as the thread that starts a parallel loop does, and waits for the others.
 // The region stays open, its threads asleep between calls, until a caller
-// asks for a different number of threads.
+// asks for more threads than it has.
 //
 // On a busy machine a woken helper may wait a scheduler slice for a core,
 // many times what its block takes, or lose its core half-way through. Each
@@ -124,10 +124,11 @@ class Team {
     std::lock_guard<std::mutex> lock(callers_);
     if (!startPilot()) return loop.run(loop.body, loop.begin, loop.end);
     openFor(threads - 1);
-    const int members = size_.load() + 1;
+    const int members = std::min(threads, size_.load() + 1);
     const int parts = ownBlocksOnly ? 1 : detail::kParts;
     const uint64_t number = ++posted_;
     loop_ = loop;
+    members_.store(members);
     parts_.store(parts);
     takeOver_.store(!ownBlocksOnly);
     finished_.store(0);
@@ -137,7 +138,7 @@ class Team {
     current_.store(number);
     for (int t = 0; t + 1 < members; ++t) go_[t].bump();
     blockRunner_.store(std::this_thread::get_id());
-    runBlocks(number, 0, members, true);
+    runBlocks(number, 0, true);
     blockRunner_.store(std::thread::id());
     done_.waitUntil([&] { return finished_.load() == members * parts; });
   }
@@ -148,8 +149,8 @@ class Team {
   // every part that nobody has started, from the last one back. A thread that
   // comes late for a loop finds every part taken and does nothing: the loop's
   // number is part of what it must find.
-  void runBlocks(uint64_t number, int own, int members, bool claimed) {
-    const int parts = parts_.load(), total = members * parts;
+  void runBlocks(uint64_t number, int own, bool claimed) {
+    const int members = members_.load(), parts = parts_.load(), total = members * parts;
     const auto claim = [&](int p) {
       uint64_t open = number << 1;
       return blocks_[p].state.compare_exchange_strong(open, open | 1);
@@ -158,7 +159,7 @@ class Team {
       runBlock(loop_, p, total);
       if (finished_.fetch_add(1) + 1 == total) done_.bump();
     };
-    for (int p = own * parts; p < (own + 1) * parts; ++p) {
+    for (int p = own * parts; p < (own + 1) * parts && p < total; ++p) {
       if ((claimed && p == own * parts) || claim(p)) runClaimed(p);
     }
     if (!takeOver_.load()) return;
@@ -179,10 +180,12 @@ class Team {
     return pilotStarted_;
   }
 
-  // Makes the open region the one asked for `helpers` threads; the runtime
-  // may give it fewer.
+  // Makes sure the open region was asked for at least `helpers` threads (the
+  // runtime may give it fewer). A loop that wants fewer uses the first ones
+  // and lets the others sleep: a host that changes its team size between
+  // calls does not pay for a new region each time.
   void openFor(int helpers) {
-    if (size_.load() != 0 && requested_ == helpers) return;
+    if (size_.load() != 0 && requested_ >= helpers) return;
     if (const int open = size_.load(); open != 0) {
       closing_.store(true);
       for (int t = 0; t < open; ++t) go_[t].bump();
@@ -220,12 +223,11 @@ class Team {
 
   void serve(WaitWord& go, uint32_t seen) {
     const int own = omp_get_thread_num() + 1;
-    const int members = omp_get_num_threads() + 1;
     for (;;) {
       go.waitUntil([&] { return go.value.load() != seen; });
       seen = go.value.load();
       if (closing_.load()) break;
-      runBlocks(current_.load(), own, members, false);
+      runBlocks(current_.load(), own, false);
     }
   }
 
@@ -244,6 +246,7 @@ class Team {
   std::unique_ptr<Block[]> blocks_;   // the parts of the blocks, in order
   uint64_t posted_ = 0;               // loops posted so far
   alignas(64) std::atomic<uint64_t> current_{0};
+  std::atomic<int> members_{1};       // threads of the current loop, the caller included
   std::atomic<int> parts_{1};         // parts of each block of the current loop
   std::atomic<int> finished_{0};      // parts of the current loop done
   std::atomic<bool> takeOver_{false};
@@ -266,6 +269,7 @@ Team& team() {
 }
 
 std::atomic<bool> gTeamForEveryLoop{false};
+std::atomic<bool> gOwnBlocksOnly{false};
 
 }  // namespace
 
@@ -273,11 +277,13 @@ namespace detail {
 
 bool setTeamForEveryLoop(bool on) { return gTeamForEveryLoop.exchange(on); }
 
+bool setOwnBlocksOnly(bool on) { return gOwnBlocksOnly.exchange(on); }
+
 void runLoop(const Loop& loop, int64_t bytes) {
   const bool small = loop.end - loop.begin < 2 || (bytes < kParallelBytes && !gTeamForEveryLoop.load());
   const int threads = small || omp_in_parallel() ? 1 : omp_get_max_threads();
   if (threads <= 1 || team().runningABlock()) return loop.run(loop.body, loop.begin, loop.end);
-  team().run(loop, threads, gTeamForEveryLoop.load());
+  team().run(loop, threads, gOwnBlocksOnly.load());
 }
 
 }  // namespace detail

@@ -41,9 +41,12 @@ void runLoop(const Loop& loop, int64_t bytes);
 
 // Tests: with `on`, every loop of two or more iterations goes to the team,
 // whatever its size, so that small images exercise the same splits as large
-// ones, and every thread runs its own block whole and nothing else. Answers
-// the previous setting.
+// ones. Answers the previous setting.
 bool setTeamForEveryLoop(bool on);
+
+// Tests: with `on`, every thread runs its own block whole and nothing else,
+// so that which thread ran what can be checked. Answers the previous setting.
+bool setOwnBlocksOnly(bool on);
 
 }  // namespace detail
 

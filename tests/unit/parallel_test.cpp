@@ -43,9 +43,11 @@ std::vector<int64_t> runLengths(const std::vector<std::thread::id>& runners) {
   return lengths;
 }
 
-// Every block on its own thread, as the test hook asks.
+// Every block on its own thread, as the test hook asks; a team asked for
+// fewer threads than an earlier one had takes that many.
 TEST(ParallelFor, ContiguousNearlyEqualBlocksOnePerThread) {
-  for (int threads : {2, 3, 8}) {
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  for (int threads : {2, 8, 3}) {
     for (int64_t count : {2, 3, 7, 8, 9, 1000, 1001}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " iterations");
       std::vector<std::thread::id> runners;
@@ -66,6 +68,7 @@ TEST(ParallelFor, ContiguousNearlyEqualBlocksOnePerThread) {
       }
     }
   }
+  platform::detail::setOwnBlocksOnly(saved);
 }
 
 // On a busy machine a free thread runs the parts of blocks that late helpers
