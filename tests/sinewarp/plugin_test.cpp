@@ -169,9 +169,6 @@ TEST(RipplePlugins, WhiteInputShowsAs254AtTheDefaults) {
   }
 }
 
-// A frame refused by the shared checks leaves the wave phase and the feedback
-// images as they were: code 16 on a fresh instance finds no frame loaded, and
-// the frames that follow are those of an instance that never saw it.
 // One row of Qov3DRipple1 worked out here from the formulas of its warp,
 // with none of the effect's own code: the two-axis wave shifts a pixel's
 // column to sx, and sx moves the source column through the depth term
@@ -233,6 +230,9 @@ TEST(RipplePlugins, Ripple1HorizontalWaveMovesTheSourceColumn) {
   EXPECT_GT(moved, W / 4);  // the wave shows
 }
 
+// A frame refused by the shared checks leaves the wave phase and the feedback
+// images as they were: code 16 on a fresh instance finds no frame loaded, and
+// the frames that follow are those of an instance that never saw it.
 TEST(RipplePlugins, ARefusedFrameChangesNothing) {
   for (const testsupport::ExpectedIdentity& p : expected()) {
     for (int bpp : {3, 4}) {
