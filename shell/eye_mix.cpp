@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/buffer.h"
+#include "platform/lanes.h"
 #include "platform/parallel.h"
 
 namespace shell {
@@ -55,18 +56,10 @@ void mixRows(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t width, int3
   });
 }
 
-using U16x8 = uint16_t __attribute__((vector_size(16)));
-using U8x8 = uint8_t __attribute__((vector_size(8)));
-
-inline U16x8 load8(const uint8_t* p) {
-  U8x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, U16x8);
-}
-inline void store8(uint8_t* p, U16x8 v) {
-  const U8x8 narrow = __builtin_convertvector(v, U8x8);
-  std::memcpy(p, &narrow, sizeof narrow);
-}
+using platform::load8;
+using platform::store8;
+using platform::U16x8;
+using platform::U8x8;
 
 // One row of doMix's blend, eight bytes at a time: each block is loaded
 // whole before it is stored, so d may be a or b.

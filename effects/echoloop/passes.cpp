@@ -10,29 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/lanes.h"
 #include "platform/parallel.h"
 
 namespace echoloop {
 namespace {
 
-using U16x8 = uint16_t __attribute__((vector_size(16)));
+using platform::load8;
+using platform::store8;
+using platform::U16x8;
+using platform::U8x8;
 using I16x8 = int16_t __attribute__((vector_size(16)));
-using U8x8 = uint8_t __attribute__((vector_size(8)));
-
-inline U16x8 load8(const uint8_t* p) {
-  U8x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, U16x8);
-}
-inline U16x8 load8(const uint16_t* p) {
-  U16x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store8(uint8_t* p, U16x8 v) {
-  const U8x8 narrow = __builtin_convertvector(v, U8x8);
-  std::memcpy(p, &narrow, sizeof narrow);
-}
 
 // Eight bytes from a pixel boundary: lanes 3 and 7 are the alpha bytes of
 // 4-byte pixels, which take the alpha weights.

@@ -10,6 +10,7 @@
 
 #include "effects/filmtiles/film.h"
 #include "platform/buffer.h"
+#include "platform/lanes.h"
 #include "platform/parallel.h"
 
 namespace filmtiles {
@@ -26,18 +27,10 @@ void copyPixels(uint8_t* to, const uint8_t* from, int64_t n, bool reversed) {
   for (int64_t c = 0; c < n; ++c) std::memcpy(to + (n - 1 - c) * Bpp, from + c * Bpp, Bpp);
 }
 
-using U16x8 = uint16_t __attribute__((vector_size(16)));
-using U8x8 = uint8_t __attribute__((vector_size(8)));
-
-inline U16x8 load8(const uint8_t* p) {
-  U8x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, U16x8);
-}
-inline void store8(uint8_t* p, U16x8 v) {
-  const U8x8 narrow = __builtin_convertvector(v, U8x8);
-  std::memcpy(p, &narrow, sizeof narrow);
-}
+using platform::load8;
+using platform::store8;
+using platform::U16x8;
+using platform::U8x8;
 
 // s + floor(((m - s) f) / 256) as (s (256 - f) + m f) >> 8, every term
 // non-negative and below 2^16.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effects/filmtiles/film.h"
+#include "platform/lanes.h"
 #include "platform/parallel.h"
 
 namespace filmtiles {
@@ -30,18 +31,10 @@ inline int64_t wrapped(uint32_t position, int64_t n) {
   return r < 0 ? r + n : r;
 }
 
-using U16x8 = uint16_t __attribute__((vector_size(16)));
-using U8x8 = uint8_t __attribute__((vector_size(8)));
-
-inline U16x8 load8(const uint8_t* p) {
-  U8x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, U16x8);
-}
-inline void store8(uint8_t* p, U16x8 v) {
-  const U8x8 narrow = __builtin_convertvector(v, U8x8);
-  std::memcpy(p, &narrow, sizeof narrow);
-}
+using platform::load8;
+using platform::store8;
+using platform::U16x8;
+using platform::U8x8;
 
 inline constexpr int64_t kChunk = 256;  // pixels gathered at a time
 

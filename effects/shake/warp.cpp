@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/lanes.h"
 #include "platform/parallel.h"
 
 namespace shake {
@@ -16,18 +17,10 @@ namespace {
 
 inline constexpr int64_t kChunk = 256;  // pixels at a time
 
-using U16x8 = uint16_t __attribute__((vector_size(16)));
-using U8x8 = uint8_t __attribute__((vector_size(8)));
-
-inline U16x8 load8(const uint8_t* p) {
-  U8x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, U16x8);
-}
-inline void store8(uint8_t* p, U16x8 v) {
-  const U8x8 narrow = __builtin_convertvector(v, U8x8);
-  std::memcpy(p, &narrow, sizeof narrow);
-}
+using platform::load8;
+using platform::store8;
+using platform::U16x8;
+using platform::U8x8;
 
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;

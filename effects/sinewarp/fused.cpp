@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "effects/sinewarp/effect.h"
+#include "platform/lanes.h"
 #include "platform/parallel.h"
 #include "shell/eye_mix.h"
 
@@ -120,23 +121,10 @@ Lanes makeLanes(const WaveSettings& s) {
   return lanes;
 }
 
-using U16x8 = uint16_t __attribute__((vector_size(16)));
-using U8x8 = uint8_t __attribute__((vector_size(8)));
-
-inline U16x8 load8(const uint8_t* p) {
-  U8x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, U16x8);
-}
-inline U16x8 load8(const uint16_t* p) {
-  U16x8 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store8(uint8_t* p, U16x8 v) {
-  const U8x8 narrow = __builtin_convertvector(v, U8x8);
-  std::memcpy(p, &narrow, sizeof narrow);
-}
+using platform::load8;
+using platform::store8;
+using platform::U16x8;
+using platform::U8x8;
 
 // The fed step of remapWithFeed in place on the feedback bytes: (q (256 - f) +
 // s f) >> 8 is q + (((s - q) x f) >> 8) with every term non-negative and
