@@ -281,7 +281,9 @@ bool setOwnBlocksOnly(bool on) { return gOwnBlocksOnly.exchange(on); }
 
 void runLoop(const Loop& loop, int64_t bytes) {
   const bool small = loop.end - loop.begin < 2 || (bytes < kParallelBytes && !gTeamForEveryLoop.load());
-  const int threads = small || omp_in_parallel() ? 1 : omp_get_max_threads();
+  // The level, not omp_in_parallel(): a region of one thread, as the team's
+  // own is when two threads are asked for, counts as not parallel.
+  const int threads = small || omp_get_level() > 0 ? 1 : omp_get_max_threads();
   if (threads <= 1 || team().runningABlock()) return loop.run(loop.body, loop.begin, loop.end);
   team().run(loop, threads, gOwnBlocksOnly.load());
 }

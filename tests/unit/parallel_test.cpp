@@ -135,20 +135,28 @@ TEST(ParallelFor, RunsOnTheCallingThreadWhenATeamCannotPay) {
   testsupport::withThreads(1, [&] { EXPECT_TRUE(allOnCaller(runnersOf(16, kLarge))); });
 }
 
+// Two threads make a region of one helper, which the runtime counts as not
+// parallel: a loop in its body must still run where it is. Every helper runs
+// its own block, so that each starts loops of its own.
 TEST(ParallelFor, ALoopInsideALoopRunsOnTheThreadOfItsBody) {
-  std::vector<int> sums(64, 0);
-  testsupport::withThreads(4, [&] {
-    platform::parallelFor(0, 8, kLarge, [&](int64_t outer) {
-      const std::thread::id body = std::this_thread::get_id();
-      bool sameThread = true;
-      platform::parallelFor(0, 8, kLarge, [&](int64_t inner) {
-        sameThread = sameThread && std::this_thread::get_id() == body;
-        sums[std::size_t(outer * 8 + inner)] = int(outer * 8 + inner);
+  constexpr int64_t kOuter = 64, kInner = 8;
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  for (int threads : {2, 4}) {
+    std::vector<int> sums(kOuter * kInner, 0);
+    testsupport::withThreads(threads, [&] {
+      platform::parallelFor(0, kOuter, kLarge, [&](int64_t outer) {
+        const std::thread::id body = std::this_thread::get_id();
+        bool sameThread = true;
+        platform::parallelFor(0, kInner, kLarge, [&](int64_t inner) {
+          sameThread = sameThread && std::this_thread::get_id() == body;
+          sums[std::size_t(outer * kInner + inner)] = int(outer * kInner + inner);
+        });
+        EXPECT_TRUE(sameThread);
       });
-      EXPECT_TRUE(sameThread);
     });
-  });
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(sums[std::size_t(i)], i);
+    for (int i = 0; i < kOuter * kInner; ++i) EXPECT_EQ(sums[std::size_t(i)], i) << threads << " threads";
+  }
+  platform::detail::setOwnBlocksOnly(saved);
 }
 
 TEST(ParallelFor, LeavesTheCallersSettingsAsTheyWere) {
