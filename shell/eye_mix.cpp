@@ -59,7 +59,6 @@ void mixRows(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t width, int3
 using platform::load8;
 using platform::store8;
 using platform::U16x8;
-using platform::U8x8;
 
 // One row of doMix's blend, eight bytes at a time: each block is loaded
 // whole before it is stored, so d may be a or b.

@@ -12,7 +12,7 @@
 
 namespace bubbles {
 
-// The painterly effect's draw source: the library's generator, or a test's.
+// The draw source: the library's generator, or a test's.
 using platform::RandomDraw;
 using platform::Attractor;
 

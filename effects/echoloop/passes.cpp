@@ -19,7 +19,6 @@ namespace {
 using platform::load8;
 using platform::store8;
 using platform::U16x8;
-using platform::U8x8;
 using I16x8 = int16_t __attribute__((vector_size(16)));
 
 // Eight bytes from a pixel boundary: lanes 3 and 7 are the alpha bytes of

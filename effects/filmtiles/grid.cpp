@@ -30,7 +30,6 @@ void copyPixels(uint8_t* to, const uint8_t* from, int64_t n, bool reversed) {
 using platform::load8;
 using platform::store8;
 using platform::U16x8;
-using platform::U8x8;
 
 // s + floor(((m - s) f) / 256) as (s (256 - f) + m f) >> 8, every term
 // non-negative and below 2^16.

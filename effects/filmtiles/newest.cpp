@@ -34,7 +34,6 @@ inline int64_t wrapped(uint32_t position, int64_t n) {
 using platform::load8;
 using platform::store8;
 using platform::U16x8;
-using platform::U8x8;
 
 inline constexpr int64_t kChunk = 256;  // pixels gathered at a time
 

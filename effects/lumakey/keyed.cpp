@@ -101,7 +101,7 @@ KeyGeometry keyGeometry(int32_t width, int32_t height, float ctrXLeftEye, float 
   const float ctrX[2] = {ctrXLeftEye, ctrXRightEye};
   for (int e = 0; e < 2; ++e) {
     g.centreX[e] = static_cast<int32_t>(hw + (ctrX[e] - 0.5f) * 0.05f * hw);
-    g.depthBase[e] = (g.half - g.centreX[e]) * depth;
+    g.depthBase[e] = int64_t{g.half - g.centreX[e]} * depth;
   }
   return g;
 }
@@ -113,7 +113,7 @@ KeyedEye keyedEye(const uint8_t* source, uint8_t* zoom, const KeySettings& s, co
   k.centreX = g.centreX[eye];
   for (int32_t d = 0; d <= s.range && d < 256; ++d) {
     k.zoomAt[d] = zoomAt(s, d);
-    k.shiftAt[d] = (int64_t{g.depthBase[eye]} * k.zoomAt[d]) >> 14;
+    k.shiftAt[d] = (g.depthBase[eye] * k.zoomAt[d]) >> 14;
   }
   return k;
 }

@@ -50,7 +50,7 @@ struct KeyGeometry {
   int32_t half;     // h = W / 2
   int32_t centreY;  // cy = H / 2
   int32_t centreX[2];
-  int32_t depthBase[2];
+  int64_t depthBase[2];
 };
 
 KeyGeometry keyGeometry(int32_t width, int32_t height, float ctrXLeftEye, float ctrXRightEye, int32_t depth);

@@ -20,7 +20,6 @@ inline constexpr int64_t kChunk = 256;  // pixels at a time
 using platform::load8;
 using platform::store8;
 using platform::U16x8;
-using platform::U8x8;
 
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;

@@ -124,7 +124,6 @@ Lanes makeLanes(const WaveSettings& s) {
 using platform::load8;
 using platform::store8;
 using platform::U16x8;
-using platform::U8x8;
 
 // The fed step of remapWithFeed in place on the feedback bytes: (q (256 - f) +
 // s f) >> 8 is q + (((s - q) x f) >> 8) with every term non-negative and

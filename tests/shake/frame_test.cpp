@@ -108,7 +108,7 @@ TEST(WarpAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
   struct Size {
     int32_t w, h;
   };
-  for (Size size : {Size{1, 1}, {2, 3}, {15, 7}, {67, 33}, {160, 120}}) {
+  for (Size size : {Size{1, 1}, {2, 3}, {15, 7}, {67, 33}, {160, 120}, {600, 3}}) {
     for (int32_t bpp : {3, 4}) {
       for (bool sharedInput : {false, true}) {
         for (int threads : {1, 3, 8}) {
