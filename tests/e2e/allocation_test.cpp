@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/host/plugin_host.h"
+#include "tests/support/shipped.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QOV_COUNT_ALLOCATIONS 0
@@ -59,9 +60,7 @@ namespace {
 // The shell's test deliverable and every shipped one.
 [[maybe_unused]] std::vector<std::string> deliverables() {
   std::vector<std::string> all{QOV_TEST_SHELL_SO};
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(QOV_PLUGIN_DIR, ec)) all.push_back(e.path().string());
-  std::sort(all.begin() + 1, all.end());
+  for (std::string& path : testsupport::shippedDeliverables()) all.push_back(std::move(path));
   return all;
 }
 

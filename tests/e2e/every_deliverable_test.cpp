@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "tests/host/plugin_host.h"
+#include "tests/support/shipped.h"
 
 namespace {
 
 std::vector<std::string> deliverables() {
   std::vector<std::string> all{QOV_TEST_SHELL_SO, QOV_TEST_SET_FORM_SO};
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(QOV_PLUGIN_DIR, ec)) all.push_back(e.path().string());
-  std::sort(all.begin() + 2, all.end());
+  for (std::string& path : testsupport::shippedDeliverables()) all.push_back(std::move(path));
   return all;
 }
 
