@@ -6,12 +6,12 @@
 // profile read from the bump table.
 
 #include <cstdint>
-#include <limits>
 #include <numbers>
 
 #include "effects/bubbles/bump_table.h"
 #include "effects/bubbles/motion.h"
 #include "effects/bubbles/params.h"
+#include "platform/saturate.h"
 
 namespace bubbles {
 
@@ -43,14 +43,8 @@ constexpr float rotationAngle(float value) { return (value - 0.5f) * (2.0f * std
 
 LensSettings lensSettings(int32_t width, int32_t height, const FrameQuantities& q, ParameterValues values);
 
-// trunc(v) held to the 32-bit range (NaN gives its lowest value): positions
-// and sizes are not bounded, and converting one outside the range has no
-// defined result.
-constexpr int64_t truncateSaturated(float v) {
-  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (!(v > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
+// Projected positions and sizes are not bounded.
+using platform::truncateSaturated;
 
 // One bubble as both eyes see it. It covers columns column - half ..
 // column + half - 1 of its eye and rows row - half .. row + half - 1; the

@@ -10,11 +10,11 @@
 // sees the dots in particle order.
 
 #include <cstdint>
-#include <limits>
 
 #include "effects/painterly/brush.h"
 #include "effects/painterly/cloud.h"
 #include "effects/painterly/modes.h"
+#include "platform/saturate.h"
 
 namespace painterly {
 
@@ -29,14 +29,8 @@ struct PaintSettings {
   float sinX, cosX, sinY, cosY, sinZ, cosZ;
 };
 
-// trunc(v) limited to the int range; NaN gives the lowest value. Projected
-// positions are not bounded, and a plain conversion of one outside the range
-// has no defined result.
-constexpr int64_t truncateSaturated(float v) {
-  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (!(v > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
+// Projected positions and sizes are not bounded.
+using platform::truncateSaturated;
 
 // One particle as this frame paints it.
 struct Projection {

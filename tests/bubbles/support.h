@@ -32,12 +32,7 @@ inline Values with(const Changes& changes, Values values = defaults()) { return 
 
 using testsupport::CountingDraws;
 
-// Answers factor, 2 factor, 3 factor, ... modulo 32768, and counts.
-struct ScriptedDraws {
-  int factor;
-  int64_t count = 0;
-  int operator()() { return int((++count * factor) % 32768); }
-};
+using testsupport::ScriptedDraws;
 
 // A state made by the effect's creation.
 class Instance {

@@ -12,12 +12,7 @@
 namespace painterly {
 namespace {
 
-// Answers 1, 2, 3, ... times a factor, and counts.
-struct ScriptedDraws {
-  int factor;
-  int64_t count = 0;
-  int operator()() { return int((++count * factor) % 32768); }
-};
+using testsupport::ScriptedDraws;
 
 TEST(CloudExtent, FromTheFrameSize) {
   struct Case {

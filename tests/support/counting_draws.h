@@ -22,4 +22,12 @@ class CountingDraws {
   int64_t count_ = 0;
 };
 
+// Answers factor, 2 factor, 3 factor, ... modulo 32768, and counts: draws a
+// test can work out by hand.
+struct ScriptedDraws {
+  int factor;
+  int64_t count = 0;
+  int operator()() { return int((++count * factor) % 32768); }
+};
+
 }  // namespace testsupport
