@@ -11,7 +11,7 @@
 #include "effects/bubbles/bump_table.h"
 #include "effects/bubbles/motion.h"
 #include "effects/bubbles/params.h"
-#include "platform/saturate.h"
+#include "platform/integer.h"
 
 namespace bubbles {
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/integer.h"
+
 namespace echoloop {
 
 namespace param {
@@ -112,10 +114,6 @@ EyePlacement eyePlacement(ParameterValues v, int eye, int32_t width, int32_t hei
 // single-precision cosine and sine), stretched over the W x H output.
 EchoSampling echoSampling(const EyePlacement& eye, int32_t width, int32_t height, float c, float s, int32_t wobble);
 
-// floor(v / n)'s remainder, 0 .. n - 1, for either sign of v.
-constexpr int64_t wrapInto(int64_t v, int64_t n) {
-  const int64_t r = v % n;
-  return r < 0 ? r + n : r;
-}
+using platform::wrapInto;
 
 }  // namespace echoloop

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/integer.h"
 #include "platform/sine_table.h"
 
 namespace lumakey {
@@ -84,10 +85,6 @@ KeyedEye keyedEye(const uint8_t* source, uint8_t* zoom, const KeySettings& s, co
 void keyedZoomRotate(const KeyedEye& eye, int32_t bytesPerPixel, const KeySettings& s, const KeyGeometry& g,
                      platform::SinCosEntry rotation, int64_t y);
 
-// floor(v / n)'s remainder, 0 .. n - 1, for either sign of v.
-constexpr int64_t wrapInto(int64_t v, int64_t n) {
-  const int64_t r = v % n;
-  return r < 0 ? r + n : r;
-}
+using platform::wrapInto;
 
 }  // namespace lumakey

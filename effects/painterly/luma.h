@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "effects/painterly/params.h"
+#include "platform/integer.h"
 #include "platform/sine_table.h"
 
 namespace painterly {
@@ -51,12 +52,7 @@ constexpr int32_t pixelLuma(const uint8_t* p) {
 // zoom at 0, exactly 0 at keyRange.
 constexpr int32_t zoomWeight(const LumaKeySettings& s, int32_t d) { return (s.zoomBase - d * s.zoomSlope) >> 16; }
 
-// A floor remainder in [0, n).
-constexpr int64_t wrapInto(int64_t v, int64_t n) {
-  if (v >= 0 && v < n) return v;
-  const int64_t r = v % n;
-  return r < 0 ? r + n : r;
-}
+using platform::wrapInto;
 
 struct SamplePoint {
   int64_t u;

@@ -14,7 +14,7 @@
 #include "effects/painterly/brush.h"
 #include "effects/painterly/cloud.h"
 #include "effects/painterly/modes.h"
-#include "platform/saturate.h"
+#include "platform/integer.h"
 
 namespace painterly {
 

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "effects/shake/shake.h"
+#include "platform/integer.h"
 
 namespace shake {
 
@@ -33,10 +34,6 @@ struct WarpSettings {
 void shakenWarp(std::span<const WarpEye> eyes, int32_t width, int32_t height, const ShakeMap& map,
                 const WarpSettings& settings);
 
-// floor(v / n)'s remainder, 0 .. n - 1, for either sign of v.
-constexpr int64_t wrapInto(int64_t v, int64_t n) {
-  const int64_t r = v % n;
-  return r < 0 ? r + n : r;
-}
+using platform::wrapInto;
 
 }  // namespace shake

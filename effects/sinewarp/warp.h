@@ -16,6 +16,7 @@
 #include <span>
 #include <type_traits>
 
+#include "platform/integer.h"
 #include "platform/sine_table.h"
 
 namespace sinewarp {
@@ -112,11 +113,7 @@ float depthScale(int32_t width, int32_t height);
 
 
 // A true remainder in 0 .. n - 1 for either sign of v.
-constexpr int32_t wrapInto(int64_t v, int32_t n) {
-  int64_t r = v % n;
-  if (r < 0) r += n;
-  return static_cast<int32_t>(r);
-}
+constexpr int32_t wrapInto(int64_t v, int32_t n) { return static_cast<int32_t>(platform::wrapInto(v, n)); }
 
 // A wave of amplitude a at table value s: a + ((s x a) >> 16), 0 .. 2a (2a .. 0 for a < 0).
 constexpr int32_t waveOffset(int32_t sinValue, int32_t amplitude) {
