@@ -141,26 +141,8 @@ void BM_CreateAndFirstFrame(benchmark::State& state) {
   state.SetLabel(deliverables()[index]);
   constexpr uint32_t kWidth = 1920, kHeight = 1080;
   const std::vector<uint8_t> picture = qovbench::testPicture(kWidth, kHeight, 4);
-  std::vector<double> create, first;
-  for (auto _ : state) {
-    testhost::Plugin plugin(pluginPath(index));
-    std::vector<uint8_t> frame = picture;
-    const auto start = Clock::now();
-    void* instance = plugin.instantiate(kWidth, kHeight, shell::kBitDepth32);
-    const auto created = Clock::now();
-    const uint32_t answer = instance != nullptr ? plugin.processFrame(instance, frame.data()) : shell::kFailure;
-    const auto done = Clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(done - start).count());
-    create.push_back(std::chrono::duration<double>(created - start).count());
-    first.push_back(std::chrono::duration<double>(done - created).count());
-    if (instance != nullptr) plugin.deInstantiate(instance);
-    if (answer != 0) {
-      state.SkipWithError("instantiate or the first frame failed");
-      break;
-    }
-  }
-  state.counters["create_ms"] = qovbench::median(create) * 1e3;
-  state.counters["first_frame_ms"] = qovbench::median(first) * 1e3;
+  qovbench::timeCreateAndFirstFrame(
+      state, [&] { return testhost::Plugin(pluginPath(index)); }, kWidth, kHeight, picture);
 }
 BENCHMARK(BM_CreateAndFirstFrame)
     ->DenseRange(0, int64_t(deliverables().size()) - 1)

@@ -139,26 +139,7 @@ void BM_CreateAndFirstFrame(benchmark::State& state) {
   const auto width = uint32_t(state.range(1)), height = uint32_t(state.range(2));
   testhost::Plugin& plugin = pluginFor(deliverable);
   const std::vector<uint8_t> picture = pictureOf(width, height, shell::kBitDepth32);
-  std::vector<uint8_t> frame;
-  std::vector<double> create, first;
-  for (auto _ : state) {
-    frame = picture;
-    const auto start = Clock::now();
-    void* instance = plugin.instantiate(width, height, shell::kBitDepth32);
-    const auto created = Clock::now();
-    const uint32_t answer = instance != nullptr ? plugin.processFrame(instance, frame.data()) : shell::kFailure;
-    const auto done = Clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(done - start).count());
-    create.push_back(std::chrono::duration<double>(created - start).count());
-    first.push_back(std::chrono::duration<double>(done - created).count());
-    if (instance != nullptr) plugin.deInstantiate(instance);
-    if (answer != 0) {
-      state.SkipWithError("instantiate or the first frame failed");
-      break;
-    }
-  }
-  state.counters["create_ms"] = qovbench::median(create) * 1e3;
-  state.counters["first_frame_ms"] = qovbench::median(first) * 1e3;
+  qovbench::timeCreateAndFirstFrame(state, [&]() -> testhost::Plugin& { return plugin; }, width, height, picture);
 }
 
 void createArguments(benchmark::internal::Benchmark* b) {

@@ -122,4 +122,34 @@ inline void reportMedianFrame(benchmark::State& state, const std::vector<double>
   state.counters["x_memcpy"] = seconds / memcpySeconds(bytes);
 }
 
+// Instance creation and the first processFrame at 32 bits, as medians of the
+// iterations (create_ms, first_frame_ms), their sum as the manual iteration
+// time. `pluginOf()` gives the library each iteration uses: a fresh copy pays
+// for what a library builds once, a kept one does not.
+template <class PluginOf>
+void timeCreateAndFirstFrame(benchmark::State& state, const PluginOf& pluginOf, uint32_t width, uint32_t height,
+                             const std::vector<uint8_t>& picture) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> create, first;
+  for (auto _ : state) {
+    auto&& plugin = pluginOf();
+    std::vector<uint8_t> frame = picture;
+    const auto start = Clock::now();
+    void* instance = plugin.instantiate(width, height, shell::kBitDepth32);
+    const auto created = Clock::now();
+    const uint32_t answer = instance != nullptr ? plugin.processFrame(instance, frame.data()) : shell::kFailure;
+    const auto done = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+    create.push_back(std::chrono::duration<double>(created - start).count());
+    first.push_back(std::chrono::duration<double>(done - created).count());
+    if (instance != nullptr) plugin.deInstantiate(instance);
+    if (answer != 0) {
+      state.SkipWithError("instantiate or the first frame failed");
+      break;
+    }
+  }
+  state.counters["create_ms"] = median(create) * 1e3;
+  state.counters["first_frame_ms"] = median(first) * 1e3;
+}
+
 }  // namespace qovbench

@@ -23,16 +23,7 @@ using testsupport::GuardedImage;
 
 constexpr Variant kVariants[] = {Variant::TwoAxis, Variant::Diagonal, Variant::Envelope};
 
-struct Eyes {
-  Eyes(int32_t width, int32_t height, int32_t bytesPerPixel)
-      : in1(width, height, bytesPerPixel), in2(width, height, bytesPerPixel), out1(width, height, bytesPerPixel),
-        out2(width, height, bytesPerPixel) {}
-  EyeBuffers buffers() { return {in1.data(), in2.data(), out1.data(), out2.data()}; }
-  bool guardsIntact() const {
-    return in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact();
-  }
-  GuardedImage in1, in2, out1, out2;
-};
+using Eyes = testsupport::GuardedEyes<EyeBuffers>;
 
 std::vector<uint8_t> bytesOf(const uint8_t* data, std::size_t size) { return {data, data + size}; }
 

@@ -82,7 +82,8 @@ struct GuardedEyes {
   GuardedEyes(int width, int height, int bytesPerPixel)
       : in1(width, height, bytesPerPixel), in2(width, height, bytesPerPixel), out1(width, height, bytesPerPixel),
         out2(width, height, bytesPerPixel) {}
-  EyeBuffers buffers() { return {{in1.data(), in2.data()}, {out1.data(), out2.data()}}; }
+  // Flat, so that a record of four pointers and one of two pairs both take it.
+  EyeBuffers buffers() { return {in1.data(), in2.data(), out1.data(), out2.data()}; }
   bool guardsIntact() const {
     return in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact();
   }

@@ -39,16 +39,7 @@ std::array<uint32_t, 8> bitsOf(const Smoothed& s) {
           std::bit_cast<uint32_t>(s.changeLow),  std::bit_cast<uint32_t>(s.changeSpan)};
 }
 
-struct Eyes {
-  Eyes(int32_t width, int32_t height, int32_t bytesPerPixel)
-      : in1(width, height, bytesPerPixel), in2(width, height, bytesPerPixel), out1(width, height, bytesPerPixel),
-        out2(width, height, bytesPerPixel) {}
-  EyeBuffers buffers() { return {in1.data(), in2.data(), out1.data(), out2.data()}; }
-  bool guardsIntact() const {
-    return in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact();
-  }
-  GuardedImage in1, in2, out1, out2;
-};
+using Eyes = testsupport::GuardedEyes<EyeBuffers>;
 
 // ---------------------------------------------------------------------------
 // Creation
