@@ -53,12 +53,13 @@ Word dispatchUnchecked(const Deliverable& d, InfoRecords& info, uint32_t code, W
     case kSetParameter: {
       const auto* request = static_cast<const SetParameterStruct*>(input.ptr);
       if (request == nullptr || request->index >= count) return failure();
-      obj->paramSlots[request->index].value = request->value.f32;
+      // Read by the next frame to start; one running now keeps its values.
+      obj->paramSlots[request->index].value.store(request->value.f32, std::memory_order_relaxed);
       return answerU32(0);
     }
     case kGetParameter:
       if (index >= count) return failure();
-      return answerFloat(obj->paramSlots[index].value);
+      return answerFloat(obj->param(index));
     case kGetPluginCaps:
       return answerU32(capabilityAnswer(d.identity, index));
     case kInstantiate: {

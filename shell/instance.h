@@ -43,28 +43,13 @@ struct PlugObj {
   OwnEyes lentInput;
   OwnEyes lentOutput;
 
-  float param(uint32_t index) const { return paramSlots[index].value; }
+  // A slot as it stands; a frame reads its own FrameValues instead.
+  float param(uint32_t index) const { return paramSlots[index].value.load(std::memory_order_relaxed); }
 };
 
 // 4 for 32-bit video, 3 for 24-bit, 2 for anything else (which no instance holds).
 constexpr int32_t bytesPerPixelForBitDepth(int32_t bitDepth) {
   return bitDepth == 2 ? 4 : bitDepth == 1 ? 3 : 2;
-}
-
-// Whether a frame set's input and output records 0 hold frames of the
-// instance's pixel size and size, which every buffer of the instance is made
-// for. A record without a buffer passes: the per-frame steps' own checks
-// refuse it with their messages.
-inline bool frameSetFitsInstance(const PlugObj& obj, const stereo::MultiFrameSet* frames) {
-  if (frames == nullptr) return true;
-  const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixelForBitDepth(obj.bitDepth);
-  const auto fits = [&](const stereo::MultiFrame* r) {
-    if (r == nullptr || r->pEye1_FrameData == nullptr) return true;
-    return r->bytesPerPixel == b && r->eye1Width == w && r->eye1Height == h &&
-           (r->pEye2_FrameData == nullptr || (r->eye2Width == w && r->eye2Height == h));
-  };
-  return fits(frames->inCount > 0 ? frames->inFrames[0] : nullptr) &&
-         fits(frames->outCount > 0 ? frames->outFrames[0] : nullptr);
 }
 
 }  // namespace shell

@@ -6,10 +6,10 @@
 #include "platform/buffer.h"
 #include "platform/message.h"
 #include "platform/parallel.h"
+#include "shell/conversion_table.h"
 #include "shell/frame_records.h"
 #include "shell/identity.h"
-#include "stereo/steps.h"
-#include "stereo/table.h"
+#include "shell/steps.h"
 
 namespace shell {
 namespace {
@@ -30,15 +30,6 @@ int32_t bytesPerPixel(const PlugObj& obj) { return bytesPerPixelForBitDepth(obj.
 // Formed once at creation without overflow, so it fits.
 std::size_t hostFrameBytes(const PlugObj& obj) {
   return static_cast<std::size_t>(platform::byteCount(obj.frameWidth, obj.frameHeight, bytesPerPixel(obj)));
-}
-
-// The routine's answer; the effect's records have their own eyes back.
-int runPerFrameRoutine(PlugObj& obj, stereo::MultiFrameSet* frames) {
-  const EffectHooks& hooks = obj.deliverable->hooks;
-  const int answer = hooks.processFrameMultiWithSet != nullptr ? hooks.processFrameMultiWithSet(obj, frames)
-                                                               : hooks.processFrameMulti(obj);
-  stereo::returnLentEyes(obj);
-  return answer;
 }
 
 // Input record 0 takes the input source, in one buffer that both its eyes
@@ -123,7 +114,7 @@ PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& vide
   if (hooks.setupBeforeSlots != nullptr && hooks.setupBeforeSlots(*obj) != 0) return abandon();
 
   for (std::size_t i = 0; i < deliverable.parameters.size(); ++i) {
-    obj->paramSlots[i].value = deliverable.parameters[i].defaultValue;
+    obj->paramSlots[i].value.store(deliverable.parameters[i].defaultValue, std::memory_order_relaxed);
   }
   const StereoIndices stereo = stereoIndices(deliverable.identity.parameterCount);
   obj->inputLayoutIndex = stereo::layoutIndex(obj->param(stereo.inputType), stereo::kConversionRows);
@@ -138,7 +129,7 @@ PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& vide
   obj->outputConversionParams = new (std::nothrow) stereo::ConversionParams{};
   if (obj->processMultiFrameIn1 == nullptr || obj->processMultiFrameOut1 == nullptr || obj->fMulti == nullptr ||
       obj->inputConversionParams == nullptr || obj->outputConversionParams == nullptr ||
-      stereo::buildConversionTable(*obj) != 0) {
+      buildConversionTable(*obj) != 0) {
     return abandon();
   }
   obj->fMultiReady = true;
@@ -150,7 +141,7 @@ PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& vide
 // Releases whatever exists, so a partly built instance goes the same way.
 void deInstantiate(PlugObj* obj) {
   if (obj == nullptr) return;
-  stereo::returnLentEyes(*obj);
+  returnLentEyes(*obj);
   releaseFrameSet(obj->fMulti);
   obj->fMulti = nullptr;
   obj->fMultiReady = false;
@@ -158,7 +149,7 @@ void deInstantiate(PlugObj* obj) {
   releaseRecord(obj->processMultiFrameOut1);
   obj->processMultiFrameIn1 = nullptr;
   obj->processMultiFrameOut1 = nullptr;
-  if (obj->fMultiConvRay != nullptr) stereo::resetConversionTable(*obj);
+  if (obj->fMultiConvRay != nullptr) resetConversionTable(*obj);
   delete[] obj->fMultiConvRay;
   obj->fMultiConvRay = nullptr;
   delete obj->inputConversionParams;
@@ -175,12 +166,11 @@ uint32_t processFrame(PlugObj& obj, void* frame) {
     return kFailure;
   }
   if (frame == nullptr) return kFailure;
-  clampParameters(obj);
   if (!loadFrameSet(obj, static_cast<const uint8_t*>(frame))) return kFailure;
-  // A routine that fails does so before its output conversion writes: the
+  // A frame that fails does so before its output conversion writes: the
   // host frame stays as it was.
   const OutputToHost output(*obj.fMulti->outFrames[0], frame);
-  if (runPerFrameRoutine(obj, obj.fMulti) != 0) return kFailure;
+  if (runFrame(obj, obj.fMulti) != 0) return kFailure;
   output.handBack(hostFrameBytes(obj));
   return 0;
 }
@@ -194,13 +184,12 @@ uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames) {
       frames.outputFrame == nullptr) {
     return kFailure;
   }
-  clampParameters(obj);
   if (!loadFrameSet(obj, static_cast<const uint8_t*>(frames.inputFrames[0]))) {
     std::memset(frames.outputFrame, 0, hostFrameBytes(obj));
     return kFailure;
   }
   const OutputToHost output(*obj.fMulti->outFrames[0], frames.outputFrame);
-  if (runPerFrameRoutine(obj, obj.fMulti) != 0) {
+  if (runFrame(obj, obj.fMulti) != 0) {
     std::memset(frames.outputFrame, 0, hostFrameBytes(obj));
     return kFailure;
   }
@@ -210,13 +199,12 @@ uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames) {
 
 uint32_t processFrameAgain(PlugObj& obj, void* input) {
   stereo::MultiFrameSet* frames = obj.fMulti;
-  if (obj.deliverable->hooks.processFrameMultiWithSet != nullptr) {
-    // A frame set from the host is read only when it is this instance's own,
-    // loaded with this instance's frame size.
+  if (obj.deliverable->hooks.takesFrameSet) {
+    // A frame set from the host is read only when it is this instance's own.
     frames = static_cast<stereo::MultiFrameSet*>(input);
-    if ((frames != nullptr && frames != obj.fMulti) || !frameSetFitsInstance(obj, frames)) return kFailure;
+    if (frames != nullptr && frames != obj.fMulti) return kFailure;
   }
-  return runPerFrameRoutine(obj, frames) == 0 ? 0u : kFailure;
+  return runFrame(obj, frames) == 0 ? 0u : kFailure;
 }
 
 }  // namespace shell

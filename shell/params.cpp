@@ -1,6 +1,7 @@
 #include "shell/params.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -8,11 +9,27 @@ namespace shell {
 
 void formatParameterDisplay(ParamSlot& slot) {
   char text[64];
-  const int n = std::snprintf(text, sizeof text, "%f", static_cast<double>(slot.value));
+  const int n = std::snprintf(text, sizeof text, "%f",
+                              static_cast<double>(slot.value.load(std::memory_order_relaxed)));
   const std::size_t length = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), 15);
   std::memset(slot.display, ' ', sizeof slot.display);
   std::memcpy(slot.display, text, length);
   slot.display[length] = '\0';
+}
+
+FrameValues takeFrameValues(std::span<ParamSlot> slots) {
+  FrameValues values{};
+  values.count = std::min<std::size_t>(slots.size(), kMaxParameters);
+  for (std::size_t i = 0; i < values.count; ++i) {
+    float seen = slots[i].value.load(std::memory_order_relaxed);
+    const float clamped = clampParameter(seen);
+    // Bit patterns, so that NaN and -0 are rewritten too.
+    if (std::bit_cast<uint32_t>(clamped) != std::bit_cast<uint32_t>(seen)) {
+      slots[i].value.compare_exchange_strong(seen, clamped, std::memory_order_relaxed);
+    }
+    values.value[i] = clamped;
+  }
+  return values;
 }
 
 }  // namespace shell

@@ -2,15 +2,23 @@
 // Per-instance parameter slots.
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace shell {
 
 struct ParamSlot {
-  float value;
+  // A host's interface thread may set a parameter while its video thread
+  // runs a frame of the same instance: every access is atomic (relaxed, as
+  // nothing else is ordered by it).
+  std::atomic<float> value;
   char display[16];
 };
+static_assert(std::atomic<float>::is_always_lock_free && sizeof(std::atomic<float>) == sizeof(float));
 
 inline constexpr uint32_t kMaxParameters = 32;
 
@@ -25,5 +33,19 @@ inline float clampParameter(float value) {
   if (std::isnan(value)) return 0.0f;
   return std::max(0.0f, std::min(1.0f, value));
 }
+
+// One frame's parameter values: every step of the frame reads these and
+// never the slots, so a value set during the frame cannot reach it half-way.
+struct FrameValues {
+  std::array<float, kMaxParameters> value;
+  std::size_t count;
+  std::span<const float> all() const { return {value.data(), count}; }
+};
+
+// The first `count` slots clamped, as values for this frame. Each slot also
+// gets its clamped value back, so that a host reads it as the frame saw it,
+// unless the host set it again since it was read: that value is kept for the
+// next frame.
+FrameValues takeFrameValues(std::span<ParamSlot> slots);
 
 }  // namespace shell

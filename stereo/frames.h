@@ -105,4 +105,10 @@ struct ConversionEntry {
 inline constexpr int kConversionRows = 10;
 inline constexpr int kConversionColumns = 49;
 
+// The index a layout slider names in a list of `listSize` entries:
+// trunc(listSize x value) with the product rounded to single precision first.
+constexpr int32_t layoutIndex(float value, int32_t listSize) {
+  return static_cast<int32_t>(static_cast<float>(listSize) * value);
+}
+
 }  // namespace stereo

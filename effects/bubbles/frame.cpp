@@ -4,10 +4,8 @@
 #include <emmintrin.h>
 
 #include "effects/bubbles/hooks.h"
-#include "effects/bubbles/identity.h"
 #include "effects/bubbles/resample.h"
 #include "platform/parallel.h"
-#include "stereo/steps.h"
 
 namespace bubbles {
 namespace {
@@ -54,7 +52,7 @@ void resetRows(WarpPoint* map, int64_t width, int64_t y0, int64_t y1, RowSpan* s
 
 }  // namespace
 
-void runEffect(BubblesState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw) {
+void runEffect(BubblesState& state, ParameterValues values, const shell::Eyes& eyes, RandomDraw draw) {
   const int32_t w = state.width, h = state.height;
   const FrameQuantities q = frameQuantities(w, h);
   state.rotationAngleX = rotationAngle(values[param::kAngleX]);
@@ -90,22 +88,9 @@ void runEffect(BubblesState& state, ParameterValues values, const EyeBuffers& ey
   });
 }
 
-int processFrame(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
-  BubblesState& state = stateOf(obj);
-  // Every buffer is sized by the instance: a set of another size is refused
-  // before anything of the frame runs.
-  if (!shell::frameSetFitsInstance(obj, frames)) return -1;
-  if (stereo::convertInputToEyes(obj, frames) != 0) return -1;
-  Values values{};
-  for (uint32_t i = 0; i < param::kCount; ++i) values[i] = obj.param(i);
-  const stereo::MultiFrame& in = *obj.processMultiFrameIn1;
-  const stereo::MultiFrame& out = *obj.processMultiFrameOut1;
-  runEffect(state, values, {{in.pEye1_FrameData, in.pEye2_FrameData}, {out.pEye1_FrameData, out.pEye2_FrameData}});
-  return stereo::convertEyesToOutput(obj, frames);
+int runFrame(const shell::FrameContext& frame) {
+  runEffect(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes);
+  return 0;
 }
-
-// Here, after its definition, the routine's address is a constant even where
-// the sanitizer keeps null-pointer checks.
-static_assert(shell::validDeliverable(kBubbles1));
 
 }  // namespace bubbles

@@ -9,17 +9,12 @@
 
 #include "effects/bubbles/params.h"
 #include "effects/bubbles/state.h"
-#include "stereo/frames.h"
+#include "shell/frame.h"
 
 namespace bubbles {
 
-struct EyeBuffers {
-  const uint8_t* input[2];  // the converted input eyes, read only
-  uint8_t* output[2];       // every byte written
-};
-
 // Runs the effect on the state's frame size and pixel size, drawing from
 // `draw` (6168 numbers in a frame that seeds, none otherwise).
-void runEffect(BubblesState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw = {});
+void runEffect(BubblesState& state, ParameterValues values, const shell::Eyes& eyes, RandomDraw draw = {});
 
 }  // namespace bubbles

@@ -1,21 +1,25 @@
 #pragma once
-// The hooks that bind the lens-bubble effect to the shell.
+// Qov3DBubbles1: the lens-bubble effect bound to the shell.
 
+#include "effects/bubbles/identity.h"
 #include "effects/bubbles/state.h"
 #include "shell/deliverable.h"
-#include "stereo/frames.h"
 
 namespace bubbles {
 
-// The per-frame routine, on the frame set it is handed: the instance's own
-// from the frame wrappers, the host's word from function code 16.
-int processFrame(shell::PlugObj& obj, stereo::MultiFrameSet* frames);
+// The effect on both eyes.
+int runFrame(const shell::FrameContext& frame);
 
 // The effect only reads its input eyes and writes every byte of both output
-// eyes (the resample) without reading them.
-inline constexpr shell::EffectHooks kHooks{.setupAfterReady = setupState,
+// eyes (the resample) without reading them. Function code 16 runs it on the
+// frame set the host names.
+inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+                                           .setupAfterReady = setupState,
                                            .teardown = teardown,
-                                           .processFrameMultiWithSet = processFrame,
+                                           .takesFrameSet = true,
                                            .eyesOnLoan = true};
+
+inline constexpr shell::Deliverable kBubbles1{kBubbles1Identity, kBubbles1Parameters, kHooks};
+static_assert(shell::validDeliverable(kBubbles1));
 
 }  // namespace bubbles

@@ -1,9 +1,7 @@
 #pragma once
 #include <array>
 
-#include "effects/bubbles/hooks.h"
 #include "effects/bubbles/params.h"
-#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace bubbles {
@@ -42,8 +40,5 @@ inline constexpr auto kBubbles1Parameters = shell::closeWithStereoRows<kBubblesS
 static_assert(kBubbles1Parameters.size() == param::kCount);
 static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
               shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
-
-inline constexpr shell::Deliverable kBubbles1{kBubbles1Identity, kBubbles1Parameters, kHooks};
-// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace bubbles

@@ -11,6 +11,7 @@
 #include "effects/bubbles/lenses.h"
 #include "effects/bubbles/motion.h"
 #include "platform/buffer.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace bubbles {
@@ -39,6 +40,7 @@ struct BubblesState {
 };
 
 inline BubblesState& stateOf(shell::PlugObj& obj) { return *static_cast<BubblesState*>(obj.effect); }
+inline BubblesState& stateOf(const shell::FrameContext& frame) { return *static_cast<BubblesState*>(frame.state); }
 
 // Answers 0, or -1 when a buffer or the table cannot be had. The maps come
 // first: a creation that cannot have them never builds a table.

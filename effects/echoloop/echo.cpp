@@ -48,9 +48,8 @@ int32_t nextWobble(int32_t& wobbleState, int32_t wobbleSetting) {
   return 0;
 }
 
-std::optional<EchoCase> chooseCase(int32_t bytesPerPixel, int32_t modeIndex, int32_t alphaLevel) {
+EchoCase chooseCase(int32_t bytesPerPixel, int32_t modeIndex, int32_t alphaLevel) {
   if (bytesPerPixel == 3) return EchoCase{Rule::AddSub, false, false};
-  if (bytesPerPixel != 4) return std::nullopt;
   const bool alpha = alphaLevel >= 1;
   if (modeIndex == 0) return EchoCase{Rule::Blend, alpha, alpha};
   if (modeIndex <= 5) return EchoCase{Rule::None, false, false};

@@ -4,7 +4,6 @@
 // and the two byte rules that mix that sample with the input.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "platform/integer.h"
@@ -80,9 +79,9 @@ struct EchoCase {
   bool doubledCentreShift;  // the CtrX factor k is 2 / 1920 instead of 0.001
 };
 
-// The frame's pass by pixel size, mode index and alpha level; nothing for a
-// pixel size with no rule. Mode indices 1 to 5 of 4-byte frames run no pass.
-std::optional<EchoCase> chooseCase(int32_t bytesPerPixel, int32_t modeIndex, int32_t alphaLevel);
+// The frame's pass by pixel size (3 or 4), mode index and alpha level. Mode
+// indices 1 to 5 of 4-byte frames run no pass.
+EchoCase chooseCase(int32_t bytesPerPixel, int32_t modeIndex, int32_t alphaLevel);
 
 // Where output pixel (c, r) samples the eye's previous output, in 16.16:
 // (startX + c xPerColumn + r xPerRow, startY + c yPerColumn + r yPerRow),

@@ -1,24 +1,27 @@
 #pragma once
-// The hooks that bind the echo loop to the shell.
+// Qov3DEchoLoop1: the echo loop bound to the shell.
 
+#include "effects/echoloop/identity.h"
 #include "effects/echoloop/state.h"
 #include "shell/deliverable.h"
-#include "stereo/frames.h"
 
 namespace echoloop {
 
-// The per-frame routine, on the frame set it is handed: the input
-// conversion, the echo pass of both eyes, the previous outputs renewed, the
-// output conversion.
-int processFrame(shell::PlugObj& obj, stereo::MultiFrameSet* frames);
+// The effect on both eyes: the echo pass, the previous outputs renewed.
+int runFrame(const shell::FrameContext& frame);
 
-// The routine only reads the input eyes and writes every byte of the output
+// The effect only reads the input eyes and writes every byte of the output
 // eyes (from the previous outputs where no pass runs), so the conversion
-// steps may lend it the records' buffers.
-inline constexpr shell::EffectHooks kHooks{.setupBeforeSlots = setupFrames,
+// steps may lend it the records' buffers. Function code 16 runs it on the
+// frame set the host names.
+inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+                                           .setupBeforeSlots = setupFrames,
                                            .setupAfterReady = setupMotion,
                                            .teardown = teardown,
-                                           .processFrameMultiWithSet = processFrame,
+                                           .takesFrameSet = true,
                                            .eyesOnLoan = true};
+
+inline constexpr shell::Deliverable kEchoLoop1{kEchoLoop1Identity, kEchoLoopParameters, kHooks};
+static_assert(shell::validDeliverable(kEchoLoop1));
 
 }  // namespace echoloop

@@ -2,8 +2,6 @@
 #include <array>
 
 #include "effects/echoloop/echo.h"
-#include "effects/echoloop/hooks.h"
-#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace echoloop {
@@ -41,8 +39,5 @@ inline constexpr auto kEchoLoopParameters = shell::closeWithStereoRows<kEchoLoop
 static_assert(kEchoLoopParameters.size() == param::kCount);
 static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
               shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
-
-inline constexpr shell::Deliverable kEchoLoop1{kEchoLoop1Identity, kEchoLoopParameters, kHooks};
-// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace echoloop

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "shell/effect_frames.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace echoloop {
@@ -21,6 +22,7 @@ struct EchoLoopState {
 };
 
 inline EchoLoopState& stateOf(shell::PlugObj& obj) { return *static_cast<EchoLoopState*>(obj.effect); }
+inline EchoLoopState& stateOf(const shell::FrameContext& frame) { return *static_cast<EchoLoopState*>(frame.state); }
 
 // Before the parameter slots: the state with its zeroed previous outputs
 // and the pair the next ones are written into.

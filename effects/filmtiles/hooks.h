@@ -1,21 +1,24 @@
 #pragma once
-// The hooks that bind the film strip to the shell.
+// Qov3DSprocket1: the film strip bound to the shell.
 
+#include "effects/filmtiles/identity.h"
 #include "effects/filmtiles/state.h"
 #include "shell/deliverable.h"
 
 namespace filmtiles {
 
-// The per-frame routine on the instance's own frame set: the input
-// conversion, the grid's frame on both eyes, the output conversion.
-int processFrame(shell::PlugObj& obj);
+// The effect on both eyes: the grid's frame.
+int runFrame(const shell::FrameContext& frame);
 
-// The routine only reads the input eyes and writes every byte of the output
+// The effect only reads the input eyes and writes every byte of the output
 // eyes at the end, so the conversion steps may lend it the records' buffers.
-inline constexpr shell::EffectHooks kHooks{.setupBeforeSlots = setupMosaics,
+inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+                                           .setupBeforeSlots = setupMosaics,
                                            .setupAfterReady = setupGrid,
                                            .teardown = teardown,
-                                           .processFrameMulti = processFrame,
                                            .eyesOnLoan = true};
+
+inline constexpr shell::Deliverable kSprocket1{kSprocket1Identity, kSprocketParameters, kHooks};
+static_assert(shell::validDeliverable(kSprocket1));
 
 }  // namespace filmtiles

@@ -2,8 +2,6 @@
 #include <array>
 
 #include "effects/filmtiles/film.h"
-#include "effects/filmtiles/hooks.h"
-#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace filmtiles {
@@ -39,8 +37,5 @@ inline constexpr auto kSprocketParameters = shell::closeWithStereoRows<kSprocket
 static_assert(kSprocketParameters.size() == param::kCount);
 static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
               shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
-
-inline constexpr shell::Deliverable kSprocket1{kSprocket1Identity, kSprocketParameters, kHooks};
-// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace filmtiles

@@ -6,6 +6,7 @@
 
 #include "effects/filmtiles/film.h"
 #include "shell/effect_frames.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace filmtiles {
@@ -24,6 +25,7 @@ struct FilmStripState {
 };
 
 inline FilmStripState& stateOf(shell::PlugObj& obj) { return *static_cast<FilmStripState*>(obj.effect); }
+inline FilmStripState& stateOf(const shell::FrameContext& frame) { return *static_cast<FilmStripState*>(frame.state); }
 
 // Before the parameter slots: the state with its zeroed mosaics and shown grids.
 int setupMosaics(shell::PlugObj& obj);

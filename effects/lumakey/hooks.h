@@ -1,22 +1,25 @@
 #pragma once
-// The hooks that bind the luma key to the shell.
+// Qov3DGlowPull1: the luma-key zoom bound to the shell.
 
+#include "effects/lumakey/identity.h"
 #include "effects/lumakey/state.h"
 #include "shell/deliverable.h"
 
 namespace lumakey {
 
-// The per-frame routine on the instance's own frame set: the input
-// conversion, both eyes keyed and mixed, the output conversion.
-int processFrame(shell::PlugObj& obj);
+// The effect on both eyes: keyed and mixed.
+int runFrame(const shell::FrameContext& frame);
 
-// The routine only reads the input eyes, and the mix writes every byte of the
+// The effect only reads the input eyes, and the mix writes every byte of the
 // output eyes without reading them, so the conversion steps may lend it the
 // records' buffers.
-inline constexpr shell::EffectHooks kHooks{.setupBeforeSlots = setupImages,
+inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+                                           .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTable,
                                            .teardown = teardown,
-                                           .processFrameMulti = processFrame,
                                            .eyesOnLoan = true};
+
+inline constexpr shell::Deliverable kGlowPull1{kGlowPull1Identity, kGlowPullParameters, kHooks};
+static_assert(shell::validDeliverable(kGlowPull1));
 
 }  // namespace lumakey

@@ -1,9 +1,7 @@
 #pragma once
 #include <array>
 
-#include "effects/lumakey/hooks.h"
 #include "effects/lumakey/keyed.h"
-#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace lumakey {
@@ -32,8 +30,5 @@ inline constexpr auto kGlowPullParameters = shell::closeWithStereoRows<kGlowPull
 static_assert(kGlowPullParameters.size() == param::kCount);
 static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
               shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
-
-inline constexpr shell::Deliverable kGlowPull1{kGlowPull1Identity, kGlowPullParameters, kHooks};
-// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace lumakey

@@ -32,7 +32,7 @@ void teardown(shell::PlugObj& obj) {
   obj.effect = nullptr;
 }
 
-void runLumaKey(LumaKeyState& state, ParameterValues v, const KeyEyes& eyes, int32_t width, int32_t height) {
+void runLumaKey(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height) {
   const KeySettings s = keySettings(v);
   const KeyGeometry g = keyGeometry(width, height, v[param::kCtrXLeftEye], v[param::kCtrXRightEye], s.depth);
   const platform::SinCosEntry rotation = state.sinCosTable[s.rotationIndex];

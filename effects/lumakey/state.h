@@ -7,6 +7,7 @@
 #include "effects/lumakey/keyed.h"
 #include "platform/buffer.h"
 #include "platform/sine_table.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace lumakey {
@@ -21,6 +22,7 @@ struct LumaKeyState {
 };
 
 inline LumaKeyState& stateOf(shell::PlugObj& obj) { return *static_cast<LumaKeyState*>(obj.effect); }
+inline LumaKeyState& stateOf(const shell::FrameContext& frame) { return *static_cast<LumaKeyState*>(frame.state); }
 
 // Before the parameter slots: the state with its zeroed zoom images.
 int setupImages(shell::PlugObj& obj);
@@ -29,14 +31,8 @@ int setupTable(shell::PlugObj& obj);
 // Releases whatever the set-up reached.
 void teardown(shell::PlugObj& obj);
 
-// The input and output images of both eyes, W x H pixels each.
-struct KeyEyes {
-  const uint8_t* input[2];
-  uint8_t* output[2];
-};
-
 // One frame on both eyes of the instance's size and pixel size: each eye's
 // keyed zoom, then its mix over the input by "Displacement" (doMix).
-void runLumaKey(LumaKeyState& state, ParameterValues v, const KeyEyes& eyes, int32_t width, int32_t height);
+void runLumaKey(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height);
 
 }  // namespace lumakey

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "shell/identity.h"
@@ -20,28 +21,32 @@ static_assert(shell::validIdentity(kMorph1Identity));
 inline constexpr shell::StereoDefaults kMorphStereoDefaults{
     .hasFxAmount = true, .outputType = 0.0f, .ctrXLeftEye = 0.15f, .ctrXRightEye = 0.85f};
 
-// Parameter indices; the wormhole plug-in shares the table.
-enum Param : uint32_t {
-  kMapBlend = 0,
-  kTwisterMap,
-  kScaleX,
-  kScaleY,
-  kOffsetX,
-  kOffsetY,
-  kCosXSinX,
-  kSinYSinY,
-  kTransposeX,
-  kTransposeY,
-  kShadeAmount,
-  kAlphaShade,
-  kFxAmount,
-  kInputType,
-  kOutputType,
-  kCtrXLeftEye,
-  kCtrXRightEye,
-  kSwitchEyesIn,
-  kSwitchEyesOut,
-};
+// Parameter rows; the wormhole plug-in shares the table.
+namespace param {
+inline constexpr uint32_t kMapBlend = 0;
+inline constexpr uint32_t kTwisterMap = 1;
+inline constexpr uint32_t kScaleX = 2;
+inline constexpr uint32_t kScaleY = 3;
+inline constexpr uint32_t kOffsetX = 4;
+inline constexpr uint32_t kOffsetY = 5;
+inline constexpr uint32_t kCosXSinX = 6;
+inline constexpr uint32_t kSinYSinY = 7;
+inline constexpr uint32_t kTransposeX = 8;
+inline constexpr uint32_t kTransposeY = 9;
+inline constexpr uint32_t kShadeAmount = 10;
+inline constexpr uint32_t kAlphaShade = 11;
+inline constexpr uint32_t kFxAmount = 12;
+inline constexpr uint32_t kInputType = 13;
+inline constexpr uint32_t kOutputType = 14;
+inline constexpr uint32_t kCtrXLeftEye = 15;
+inline constexpr uint32_t kCtrXRightEye = 16;
+inline constexpr uint32_t kSwitchEyesIn = 17;
+inline constexpr uint32_t kSwitchEyesOut = 18;
+inline constexpr uint32_t kCount = 19;
+}  // namespace param
+
+// The clamped values of one frame.
+using ParameterValues = std::span<const float, param::kCount>;
 
 inline constexpr auto kMorphParameters = shell::closeWithStereoRows<kMorphStereoDefaults>(
     std::array<shell::ParamDef, 12>{{
@@ -58,13 +63,13 @@ inline constexpr auto kMorphParameters = shell::closeWithStereoRows<kMorphStereo
         {0.75f, "Shade Amount"},
         {0.0f, "Alpha Shade"},
     }});
-static_assert(kMorphParameters.size() == kMorph1Identity.parameterCount);
+static_assert(kMorphParameters.size() == kMorph1Identity.parameterCount && kMorphParameters.size() == param::kCount);
 
 constexpr bool parameterAt(uint32_t index, std::string_view name) {
   return std::string_view(kMorphParameters[index].name) == name;
 }
-static_assert(parameterAt(kFxAmount, "FX Amount") && parameterAt(kInputType, "3D Input Type") &&
-              parameterAt(kCtrXLeftEye, "CtrX Left Eye") && parameterAt(kCtrXRightEye, "CtrX Right Eye") &&
-              parameterAt(kSwitchEyesOut, "Switch Eyes Out"));
+static_assert(parameterAt(param::kFxAmount, "FX Amount") && parameterAt(param::kInputType, "3D Input Type") &&
+              parameterAt(param::kCtrXLeftEye, "CtrX Left Eye") && parameterAt(param::kCtrXRightEye, "CtrX Right Eye") &&
+              parameterAt(param::kSwitchEyesOut, "Switch Eyes Out"));
 
 }  // namespace morph

@@ -369,33 +369,34 @@ bool overlaps(const uint8_t* a, const uint8_t* b, std::size_t bytes) {
 
 }  // namespace
 
-void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::MultiFrame& out) {
-  MorphState& s = *stateOf(obj);
+void renderFrame(const shell::FrameContext& frame) {
+  MorphState& s = stateOf(frame);
+  const ParameterValues v = frame.valuesOf<param::kCount>();
+  const shell::Eyes& eyes = frame.eyes;
   const MapGrid& grid = s.grid;
-  const int32_t width = obj.frameWidth, height = obj.frameHeight;
-  const int32_t bpp = shell::bytesPerPixelForBitDepth(obj.bitDepth);
+  const int32_t width = frame.width, height = frame.height, bpp = frame.bytesPerPixel;
 
-  const int target = selectTarget(obj.param(kTwisterMap));
+  const int target = selectTarget(v[param::kTwisterMap]);
   if (target != s.selectedTarget) {
     s.selectedTarget = target;
     s.morphProgress = 0.0f;
   }
-  makeTwisterMap(s, mapInputs(obj), target);
+  makeTwisterMap(s, {width, height, v[param::kCtrXLeftEye], v[param::kCtrXRightEye]}, target);
 
   // The progress is updated before it is tested: the frame that reaches 0.99
   // does not morph. A weight of 0 moves nothing.
-  const float blend = obj.param(kMapBlend);
+  const float blend = v[param::kMapBlend];
   const int32_t weight = static_cast<int32_t>(255.0f * blend);
   s.morphProgress = blend * (1.0f - s.morphProgress) + s.morphProgress;
   const bool morph = s.morphProgress < 0.99f && weight != 0;
 
-  const int32_t columnIndex = static_cast<int32_t>((1.0f - obj.param(kScaleX)) * 31.0f);
-  const int32_t rowIndex = static_cast<int32_t>((1.0f - obj.param(kScaleY)) * 31.0f);
+  const int32_t columnIndex = static_cast<int32_t>((1.0f - v[param::kScaleX]) * 31.0f);
+  const int32_t rowIndex = static_cast<int32_t>((1.0f - v[param::kScaleY]) * 31.0f);
 
-  s.phaseX += static_cast<double>(obj.param(kCosXSinX)) * 0.03125;
-  s.phaseY += static_cast<double>(obj.param(kSinYSinY)) * 0.03125;
-  s.scrollX = scrolled(s.scrollX, columnIndex, obj.param(kTransposeX), grid.width);
-  s.scrollY = scrolled(s.scrollY, rowIndex, obj.param(kTransposeY), grid.height);
+  s.phaseX += static_cast<double>(v[param::kCosXSinX]) * 0.03125;
+  s.phaseY += static_cast<double>(v[param::kSinYSinY]) * 0.03125;
+  s.scrollX = scrolled(s.scrollX, columnIndex, v[param::kTransposeX], grid.width);
+  s.scrollY = scrolled(s.scrollY, rowIndex, v[param::kTransposeY], grid.height);
 
   // The offsets' own loops take the period off first, then add it; in the one
   // case where that order gives another value, a tiny negative offset that
@@ -403,36 +404,36 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
   // lookup's correction takes it off again: the same lookups.
   const double sinPhaseX = std::sin(s.phaseX);
   const double offX = wrapInto(
-      (static_cast<double>(obj.param(kOffsetX)) + 4 * sinPhaseX * std::cos(s.phaseX)) * grid.width + s.scrollX,
+      (static_cast<double>(v[param::kOffsetX]) + 4 * sinPhaseX * std::cos(s.phaseX)) * grid.width + s.scrollX,
       grid.width);
   const double offY = wrapInto(
-      (static_cast<double>(obj.param(kOffsetY)) + 4 * sinPhaseX * std::sin(s.phaseY)) * grid.height + s.scrollY,
+      (static_cast<double>(v[param::kOffsetY]) + 4 * sinPhaseX * std::sin(s.phaseY)) * grid.height + s.scrollY,
       grid.height);
   fillLookup(s.columnLookup.get(), columnIndex, grid.columns, offX);
   fillLookup(s.rowLookup.get(), rowIndex, grid.rows, offY);
 
-  const Shading strength{static_cast<int16_t>(255.0f * obj.param(kShadeAmount)),
-                         static_cast<int16_t>(255.0f * obj.param(kAlphaShade))};
-  const int32_t amount = shell::fxAmountWeight(obj.param(kFxAmount));
+  const Shading strength{static_cast<int16_t>(255.0f * v[param::kShadeAmount]),
+                         static_cast<int16_t>(255.0f * v[param::kAlphaShade])};
+  const int32_t amount = shell::fxAmountWeight(v[param::kFxAmount]);
   // The instance was created with this count, so it fits.
   const auto eyeBytes = static_cast<std::size_t>(platform::byteCount(width, height, bpp));
 
   if (entryCount(grid) == 0) {
     // No grid to draw with (a frame under 4 pixels on one side in quarter mode).
     s.currentPending = false;
-    platform::parallelCopy(s.workEye1.get(), in.pEye1_FrameData, eyeBytes);
-    platform::parallelCopy(s.workEye2.get(), in.pEye2_FrameData, eyeBytes);
-    shell::mixFxAmount(out.pEye1_FrameData, in.pEye1_FrameData, s.workEye1.get(), width, height, bpp, amount);
-    shell::mixFxAmount(out.pEye2_FrameData, in.pEye2_FrameData, s.workEye2.get(), width, height, bpp, amount);
+    platform::parallelCopy(s.workEye1.get(), eyes.input[0], eyeBytes);
+    platform::parallelCopy(s.workEye2.get(), eyes.input[1], eyeBytes);
+    shell::mixFxAmount(eyes.output[0], eyes.input[0], s.workEye1.get(), width, height, bpp, amount);
+    shell::mixFxAmount(eyes.output[1], eyes.input[1], s.workEye2.get(), width, height, bpp, amount);
     return;
   }
 
   // The mix goes into the row loop unless an output eye shares memory with
   // an input eye, which the remap reads anywhere.
-  const bool fuseMix = !overlaps(out.pEye1_FrameData, in.pEye1_FrameData, eyeBytes) &&
-                       !overlaps(out.pEye1_FrameData, in.pEye2_FrameData, eyeBytes) &&
-                       !overlaps(out.pEye2_FrameData, in.pEye1_FrameData, eyeBytes) &&
-                       !overlaps(out.pEye2_FrameData, in.pEye2_FrameData, eyeBytes);
+  const bool fuseMix = !overlaps(eyes.output[0], eyes.input[0], eyeBytes) &&
+                       !overlaps(eyes.output[0], eyes.input[1], eyeBytes) &&
+                       !overlaps(eyes.output[1], eyes.input[0], eyeBytes) &&
+                       !overlaps(eyes.output[1], eyes.input[1], eyeBytes);
   const bool refreshView = s.currentPending || morph || !s.viewKey.valid || s.viewKey.colour != strength.colour ||
                            s.viewKey.alpha != strength.alpha;
   FrameJob job{};
@@ -451,17 +452,17 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
   job.alphaFactors = s.alphaFactors.get();
   job.columnLookup = s.columnLookup.get();
   job.rowLookup = s.rowLookup.get();
-  job.source1 = in.pEye1_FrameData;
-  job.source2 = in.pEye2_FrameData;
+  job.source1 = eyes.input[0];
+  job.source2 = eyes.input[1];
   job.work1 = s.workEye1.get();
   job.work2 = s.workEye2.get();
-  job.out1 = fuseMix ? out.pEye1_FrameData : nullptr;
-  job.out2 = fuseMix ? out.pEye2_FrameData : nullptr;
+  job.out1 = fuseMix ? eyes.output[0] : nullptr;
+  job.out2 = fuseMix ? eyes.output[1] : nullptr;
   job.amount = amount;
   job.width = width;
   job.height = height;
   job.grid = grid;
-  job.upright = obj.orientation == 2;
+  job.upright = frame.orientation == 2;
   job.strength = strength;
   if (grid.quarter) {
     runFrameOf<WideViewEntry>(job, bpp);
@@ -473,8 +474,8 @@ void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::Mult
   if (morph) s.targetBuilt[target - 1] = s.targetWanted[target - 1];
   if (refreshView) s.viewKey = {true, strength.colour, strength.alpha};
   if (!fuseMix) {
-    shell::mixFxAmount(out.pEye1_FrameData, in.pEye1_FrameData, s.workEye1.get(), width, height, bpp, amount);
-    shell::mixFxAmount(out.pEye2_FrameData, in.pEye2_FrameData, s.workEye2.get(), width, height, bpp, amount);
+    shell::mixFxAmount(eyes.output[0], eyes.input[0], s.workEye1.get(), width, height, bpp, amount);
+    shell::mixFxAmount(eyes.output[1], eyes.input[1], s.workEye2.get(), width, height, bpp, amount);
   }
 }
 

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/instance.h"
-#include "stereo/frames.h"
+#include "shell/frame.h"
 
 namespace morph {
 
@@ -41,9 +40,9 @@ constexpr uint8_t shadeByte(uint8_t byte, int32_t factor) { return static_cast<u
 // costs an addition and a comparison per cell, as reading it would.
 void fillLookup(int32_t* lookup, int32_t tableIndex, int32_t period, double offset);
 
-// One frame of the effect on an instance whose state the set-up made: reads
-// the unprocessed eyes of `in`, renders the work eyes and leaves them mixed
-// with `in` by "FX Amount" in the eyes of `out`. Parameters must be clamped.
-void renderFrame(shell::PlugObj& obj, const stereo::MultiFrame& in, stereo::MultiFrame& out);
+// One frame of the effect on a state the set-up made: reads the unprocessed
+// input eyes, renders the work eyes and leaves them mixed with the input by
+// "FX Amount" in the output eyes.
+void renderFrame(const shell::FrameContext& frame);
 
 }  // namespace morph

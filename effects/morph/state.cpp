@@ -69,8 +69,7 @@ int setupBeforeSlots(shell::PlugObj& obj) {
 }
 
 int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
-  MorphState* state = stateOf(obj);
-  if (state == nullptr) return -1;
+  MorphState* state = &stateOf(obj);
   state->grid = mapGrid(obj.frameWidth, obj.frameHeight);
   state->builders = &builders;
   const MapGrid& grid = state->grid;
@@ -106,7 +105,7 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
 }
 
 void teardown(shell::PlugObj& obj) {
-  delete stateOf(obj);
+  delete static_cast<MorphState*>(obj.effect);
   obj.effect = nullptr;
 }
 

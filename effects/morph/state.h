@@ -6,6 +6,7 @@
 #include "effects/morph/identity.h"
 #include "effects/morph/map.h"
 #include "platform/buffer.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace morph {
@@ -111,10 +112,11 @@ struct MorphState {
   unsigned pendingTargetFields(int target) const;
 };
 
-inline MorphState* stateOf(shell::PlugObj& obj) { return static_cast<MorphState*>(obj.effect); }
+inline MorphState& stateOf(shell::PlugObj& obj) { return *static_cast<MorphState*>(obj.effect); }
+inline MorphState& stateOf(const shell::FrameContext& frame) { return *static_cast<MorphState*>(frame.state); }
 
 inline MapInputs mapInputs(const shell::PlugObj& obj) {
-  return {obj.frameWidth, obj.frameHeight, obj.param(kCtrXLeftEye), obj.param(kCtrXRightEye)};
+  return {obj.frameWidth, obj.frameHeight, obj.param(param::kCtrXLeftEye), obj.param(param::kCtrXRightEye)};
 }
 
 // The order of one builder call (makeTwisterMap, or makeTwisterMap4K on the

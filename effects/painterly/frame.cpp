@@ -7,12 +7,10 @@
 
 #include "effects/painterly/canvas.h"
 #include "effects/painterly/hooks.h"
-#include "effects/painterly/identity.h"
 #include "effects/painterly/luma.h"
 #include "effects/painterly/shade.h"
 #include "platform/parallel.h"
 #include "shell/eye_mix.h"
-#include "stereo/steps.h"
 
 namespace painterly {
 
@@ -61,7 +59,7 @@ inline constexpr int64_t kPaintBand = 16;
 
 // Both canvases from the input eyes, the density maps cleared, then every
 // dot over the band's rows: a pixel sees the dots in particle order.
-void paintCanvases(PainterlyState& state, ParameterValues values, const EyeBuffers& eyes) {
+void paintCanvases(PainterlyState& state, ParameterValues values, const shell::Eyes& eyes) {
   const CanvasCopy copy = canvasCopy(values[param::kInAmount], values[param::kInMul], values[param::kAlphaMode]);
   const int64_t w = state.width, h = state.height;
   const int32_t bpp = state.bytesPerPixel;
@@ -106,7 +104,7 @@ ShadeSettings shadeSettings(ParameterValues values, const ModeRecord& mode, Rand
 // result or output pixel only at its own position and reads the pixel there
 // only after the pass before it wrote it; the samples come from the
 // canvases and the input eyes, which nothing writes here.
-void shadeAndResample(PainterlyState& state, ParameterValues values, const EyeBuffers& eyes,
+void shadeAndResample(PainterlyState& state, ParameterValues values, const shell::Eyes& eyes,
                       const ShadeSettings& shading) {
   const int32_t w = state.width, h = state.height, bpp = state.bytesPerPixel;
   const LumaGeometry geometry =
@@ -134,7 +132,7 @@ void shadeAndResample(PainterlyState& state, ParameterValues values, const EyeBu
 
 }  // namespace
 
-void runEffect(PainterlyState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw) {
+void runEffect(PainterlyState& state, ParameterValues values, const shell::Eyes& eyes, RandomDraw draw) {
   selectMode(state, values[param::kMode]);
   const ModeRecord& mode = *state.currentMode;
   const FrameQuantities q = frameQuantities(state.width, state.height, values, mode);
@@ -166,21 +164,9 @@ void runEffect(PainterlyState& state, ParameterValues values, const EyeBuffers& 
   }
 }
 
-int processFrame(shell::PlugObj& obj) {
-  if (stereo::convertInputToEyes(obj, obj.fMulti) != 0) return -1;
-  PainterlyState& state = stateOf(obj);
-  // A pixel size the instance was not made for changes nothing.
-  if (obj.fMulti->inFrames[0]->bytesPerPixel != state.bytesPerPixel) return -1;
-  std::array<float, param::kCount> values{};
-  for (uint32_t i = 0; i < param::kCount; ++i) values[i] = obj.param(i);
-  const stereo::MultiFrame& in = *obj.processMultiFrameIn1;
-  const stereo::MultiFrame& out = *obj.processMultiFrameOut1;
-  runEffect(state, values, {{in.pEye1_FrameData, in.pEye2_FrameData}, {out.pEye1_FrameData, out.pEye2_FrameData}});
-  return stereo::convertEyesToOutput(obj, obj.fMulti);
+int runFrame(const shell::FrameContext& frame) {
+  runEffect(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes);
+  return 0;
 }
-
-// Here, after its definition, the routine's address is a constant even where
-// the sanitizer keeps null-pointer checks.
-static_assert(shell::validDeliverable(kBrushes1));
 
 }  // namespace painterly

@@ -8,15 +8,11 @@
 #include "effects/painterly/params.h"
 #include "effects/painterly/state.h"
 #include "platform/random.h"
+#include "shell/frame.h"
 
 namespace painterly {
 
 using platform::RandomDraw;
-
-struct EyeBuffers {
-  const uint8_t* input[2];  // the converted input eyes
-  uint8_t* output[2];       // the eyes the output conversion reads
-};
 
 // What a frame takes from the frame size, the parameters and the mode.
 struct FrameQuantities {
@@ -38,6 +34,6 @@ PaintSettings paintSettings(int32_t width, int32_t height, const FrameQuantities
 
 // Runs the effect on the state's frame size and pixel size, drawing from
 // `draw`: 9240 numbers when it seeds the cloud, then one for the grain.
-void runEffect(PainterlyState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw = {});
+void runEffect(PainterlyState& state, ParameterValues values, const shell::Eyes& eyes, RandomDraw draw = {});
 
 }  // namespace painterly

@@ -1,21 +1,24 @@
 #pragma once
-// The hooks that bind the painterly effect to the shell.
+// Qov3DBrushes1: the painterly particle effect bound to the shell.
 
+#include "effects/painterly/identity.h"
 #include "effects/painterly/state.h"
 #include "shell/deliverable.h"
 
 namespace painterly {
 
-// The per-frame routine: the input conversion, the effect on both eyes, the
-// output conversion.
-int processFrame(shell::PlugObj& obj);
+// The effect on both eyes.
+int runFrame(const shell::FrameContext& frame);
 
 // The effect reads its input eyes only and writes every byte of both output
 // eyes (the shading) before it reads them (the mix).
-inline constexpr shell::EffectHooks kHooks{.setupBeforeSlots = setupImages,
+inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+                                           .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTables,
                                            .teardown = teardown,
-                                           .processFrameMulti = processFrame,
                                            .eyesOnLoan = true};
+
+inline constexpr shell::Deliverable kBrushes1{kBrushes1Identity, kBrushes1Parameters, kHooks};
+static_assert(shell::validDeliverable(kBrushes1));
 
 }  // namespace painterly

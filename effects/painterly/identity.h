@@ -1,9 +1,7 @@
 #pragma once
 #include <array>
 
-#include "effects/painterly/hooks.h"
 #include "effects/painterly/params.h"
-#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace painterly {
@@ -37,8 +35,5 @@ inline constexpr auto kBrushes1Parameters = shell::closeWithStereoRows<kBrushesS
 static_assert(kBrushes1Parameters.size() == param::kCount);
 static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
               shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
-
-inline constexpr shell::Deliverable kBrushes1{kBrushes1Identity, kBrushes1Parameters, kHooks};
-// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace painterly

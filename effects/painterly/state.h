@@ -14,6 +14,7 @@
 #include "platform/buffer.h"
 #include "platform/random.h"
 #include "platform/sine_table.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace painterly {
@@ -51,6 +52,7 @@ struct PainterlyState {
 inline constexpr int64_t kNoiseSlack = 10000;
 
 inline PainterlyState& stateOf(shell::PlugObj& obj) { return *static_cast<PainterlyState*>(obj.effect); }
+inline PainterlyState& stateOf(const shell::FrameContext& frame) { return *static_cast<PainterlyState*>(frame.state); }
 
 // The two halves of creation, each answering 0 or -1. The result and mix
 // images, zeroed; then the rest, with "Mode" selecting the current mode. The

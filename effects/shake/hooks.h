@@ -1,24 +1,26 @@
 #pragma once
-// The hooks that bind the camera shake to the shell.
+// Qov3DJitter1: the camera shake bound to the shell.
 
+#include "effects/shake/identity.h"
 #include "effects/shake/state.h"
 #include "shell/deliverable.h"
-#include "stereo/frames.h"
 
 namespace shake {
 
-// The per-frame routine, on the frame set it is handed: the input
-// conversion, both eyes shaken, the previous outputs renewed, the output
-// conversion.
-int processFrame(shell::PlugObj& obj, stereo::MultiFrameSet* frames);
+// The effect on both eyes: both shaken, the previous outputs renewed.
+int runFrame(const shell::FrameContext& frame);
 
-// The routine only reads the input eyes, writes every byte of the output
-// eyes, and refuses a frame before it writes them, so the conversion steps
-// may lend it the records' buffers.
-inline constexpr shell::EffectHooks kHooks{.setupBeforeSlots = setupFrames,
+// The effect only reads the input eyes and writes every byte of the output
+// eyes, so the conversion steps may lend it the records' buffers. Function
+// code 16 runs it on the frame set the host names.
+inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+                                           .setupBeforeSlots = setupFrames,
                                            .setupAfterReady = setupChannels,
                                            .teardown = teardown,
-                                           .processFrameMultiWithSet = processFrame,
+                                           .takesFrameSet = true,
                                            .eyesOnLoan = true};
+
+inline constexpr shell::Deliverable kJitter1{kJitter1Identity, kJitterParameters, kHooks};
+static_assert(shell::validDeliverable(kJitter1));
 
 }  // namespace shake

@@ -1,9 +1,7 @@
 #pragma once
 #include <array>
 
-#include "effects/shake/hooks.h"
 #include "effects/shake/shake.h"
-#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace shake {
@@ -42,8 +40,5 @@ inline constexpr auto kJitterParameters = shell::closeWithStereoRows<kJitterSter
 static_assert(kJitterParameters.size() == param::kCount);
 static_assert(shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
               shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
-
-inline constexpr shell::Deliverable kJitter1{kJitter1Identity, kJitterParameters, kHooks};
-// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace shake

@@ -4,8 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "platform/message.h"
-
 namespace shake {
 
 int setupFrames(shell::PlugObj& obj) {
@@ -48,12 +46,8 @@ FrameMotion moveOneFrame(MotionChannels& channels, ParameterValues v, int32_t wi
   return f;
 }
 
-int runShake(ShakeState& state, ParameterValues v, const ShakeEyes& eyes, int32_t width, int32_t height,
-             int32_t bytesPerPixel, const RandomDraw& draw) {
-  if (bytesPerPixel != 3 && bytesPerPixel != 4) {
-    platform::showMessage(kUnsupportedCaption, kUnsupportedText);
-    return -1;
-  }
+void runShake(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
+              int32_t bytesPerPixel, const RandomDraw& draw) {
   const FrameMotion f = moveOneFrame(state.channels, v, width, height, bytesPerPixel, draw);
   shell::EffectFrames& previous = state.previousOutput;
   shell::EffectFrames& next = state.nextOutput;
@@ -63,7 +57,6 @@ int runShake(ShakeState& state, ParameterValues v, const ShakeEyes& eyes, int32_
   shakenWarp(warpEyes, width, height, f.map, f.warp);
   std::swap(previous.first, next.first);
   std::swap(previous.second, next.second);
-  return 0;
 }
 
 }  // namespace shake

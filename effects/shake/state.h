@@ -7,6 +7,7 @@
 #include "effects/shake/shake.h"
 #include "effects/shake/warp.h"
 #include "shell/effect_frames.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace shake {
@@ -22,6 +23,7 @@ struct ShakeState {
 };
 
 inline ShakeState& stateOf(shell::PlugObj& obj) { return *static_cast<ShakeState*>(obj.effect); }
+inline ShakeState& stateOf(const shell::FrameContext& frame) { return *static_cast<ShakeState*>(frame.state); }
 
 // Before the parameter slots: the state with its zeroed previous outputs and
 // the pair the next ones are written into.
@@ -31,22 +33,10 @@ int setupChannels(shell::PlugObj& obj);
 // Releases whatever the set-up reached.
 void teardown(shell::PlugObj& obj);
 
-inline constexpr const char* kUnsupportedCaption = "Error";
-inline constexpr const char* kUnsupportedText =
-    "Unsupported bit depth, this plugin only supports 32bit and 24bit processing.";
-
-// The input and output images of both eyes, W x H pixels each.
-struct ShakeEyes {
-  const uint8_t* input[2];
-  uint8_t* output[2];
-};
-
-// One frame: the draws, the channels moved, the map, both eyes warped and
-// kept as the next previous outputs. A pixel size other than 3 or 4 shows
-// its message and answers -1 with nothing changed: no draw, no channel, no
-// previous output. Otherwise answers 0.
-int runShake(ShakeState& state, ParameterValues v, const ShakeEyes& eyes, int32_t width, int32_t height,
-             int32_t bytesPerPixel, const RandomDraw& draw);
+// One frame of 3- or 4-byte pixels: the draws, the channels moved, the map,
+// both eyes warped and kept as the next previous outputs.
+void runShake(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
+              int32_t bytesPerPixel, const RandomDraw& draw);
 
 // The frame's values before the warp, in the order of the draws: the shake,
 // the channels whose intervals end, the jitter. Moves the channels.

@@ -7,19 +7,13 @@
 
 #include "effects/sinewarp/state.h"
 #include "effects/sinewarp/warp.h"
+#include "shell/frame.h"
 
 namespace sinewarp {
-
-struct EyeBuffers {
-  const uint8_t* in1;  // the converted input eyes, W x H pixels each
-  const uint8_t* in2;
-  uint8_t* out1;       // the eyes the output conversion reads
-  uint8_t* out2;
-};
 
 // One pass per row reads and writes each pixel once, with source rows and
 // columns taken from tables rebuilt only when the depth parameters, the
 // amplitudes or the centres change; no warp map or work image is ever made.
-void runEffect(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel, const EyeBuffers& eyes);
+void runEffect(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel, const shell::Eyes& eyes);
 
 }  // namespace sinewarp

@@ -159,7 +159,7 @@ struct Pass {
   const int64_t* rowSources;
   const int32_t* columns1;
   const int32_t* columns2;
-  const EyeBuffers& eyes;
+  const shell::Eyes& eyes;
   uint8_t* feedback1;
   uint8_t* feedback2;
   std::array<uint8_t, 256> fold;
@@ -210,8 +210,8 @@ void findSources(const Pass& p, int64_t y, int64_t x0, int64_t n, SourceRow& sou
     }
     sources.eye1[i] = r + c1 * Bpp;
     sources.eye2[i] = r + c2 * Bpp;
-    __builtin_prefetch(p.eyes.in1 + sources.eye1[i]);
-    __builtin_prefetch(p.eyes.in2 + sources.eye2[i]);
+    __builtin_prefetch(p.eyes.input[0] + sources.eye1[i]);
+    __builtin_prefetch(p.eyes.input[1] + sources.eye2[i]);
     u = (u + columnStep) & kPhaseMask;
   }
 }
@@ -245,24 +245,24 @@ void fusedTiles(const Pass& p) {
         findSources<Bpp, TwoAxis>(p, y + 1, x0, n, sources[(y + 1 - y0) & 1]);
         const int64_t next = ((y + 1) * w + x0) * Bpp;
         for (int64_t b = 0; b < n * Bpp; b += 64) {
-          for (const uint8_t* image : {p.eyes.in1, p.eyes.in2, static_cast<const uint8_t*>(p.feedback1),
+          for (const uint8_t* image : {p.eyes.input[0], p.eyes.input[1], static_cast<const uint8_t*>(p.feedback1),
                                        static_cast<const uint8_t*>(p.feedback2)}) {
             __builtin_prefetch(image + next + b);
           }
         }
       }
-      gather<Bpp>(p.eyes.in1, now.eye1, n, p.alphaOr, gathered1);
-      gather<Bpp>(p.eyes.in2, now.eye2, n, p.alphaOr, gathered2);
+      gather<Bpp>(p.eyes.input[0], now.eye1, n, p.alphaOr, gathered1);
+      gather<Bpp>(p.eyes.input[1], now.eye2, n, p.alphaOr, gathered2);
       const int64_t at = (y * w + x0) * Bpp;
-      finishRow<Bpp>(p, gathered1, p.feedback1 + at, p.eyes.in1 + at, p.eyes.out1 + at, n);
-      finishRow<Bpp>(p, gathered2, p.feedback2 + at, p.eyes.in2 + at, p.eyes.out2 + at, n);
+      finishRow<Bpp>(p, gathered1, p.feedback1 + at, p.eyes.input[0] + at, p.eyes.output[0] + at, n);
+      finishRow<Bpp>(p, gathered2, p.feedback2 + at, p.eyes.input[1] + at, p.eyes.output[1] + at, n);
     }
   });
 }
 
 }  // namespace
 
-void runEffect(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel, const EyeBuffers& eyes) {
+void runEffect(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel, const shell::Eyes& eyes) {
   const WaveSettings s = frameSettings(state.variant, values, state.width, state.height, bytesPerPixel, state.wavePhase);
   if ((bytesPerPixel != 3 && bytesPerPixel != 4) || s.width <= 0 || s.height <= 0) return;
 

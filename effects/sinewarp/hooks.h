@@ -1,22 +1,27 @@
 #pragma once
-// The hooks that bind the sine-wave effect to the shell.
+// Qov3DRipple1, Qov3DRipple2 and Qov3DRipple3: the sine-wave effect bound to
+// the shell, each deliverable with the set-up of its variant.
 
+#include "effects/sinewarp/identity.h"
 #include "effects/sinewarp/state.h"
 #include "shell/deliverable.h"
 
 namespace sinewarp {
 
-// The per-frame routine of all three: the input conversion, the effect on
-// both eyes (the state knows its variant), the output conversion.
-int processFrame(shell::PlugObj& obj);
+// The effect on both eyes; the state knows its variant.
+int runFrame(const shell::FrameContext& frame);
 
 template <Variant V>
-consteval shell::EffectHooks hooksFor() {
-  return {.setupBeforeSlots = setupImages,
-          .setupAfterReady = setupTables<V>,
-          .teardown = teardown,
-          .processFrameMulti = processFrame,
-          .eyesOnLoan = true};
-}
+inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+                                           .setupBeforeSlots = setupImages,
+                                           .setupAfterReady = setupTables<V>,
+                                           .teardown = teardown,
+                                           .eyesOnLoan = true};
+
+inline constexpr shell::Deliverable kRipple1{kRipple1Identity, kRipple1Parameters, kHooks<Variant::TwoAxis>};
+inline constexpr shell::Deliverable kRipple2{kRipple2Identity, kRipple2Parameters, kHooks<Variant::Diagonal>};
+inline constexpr shell::Deliverable kRipple3{kRipple3Identity, kRipple3Parameters, kHooks<Variant::Envelope>};
+static_assert(shell::validDeliverable(kRipple1) && shell::validDeliverable(kRipple2) &&
+              shell::validDeliverable(kRipple3));
 
 }  // namespace sinewarp

@@ -1,8 +1,7 @@
 #pragma once
 #include <array>
 
-#include "effects/sinewarp/hooks.h"
-#include "shell/deliverable.h"
+#include "effects/sinewarp/warp.h"
 #include "shell/identity.h"
 
 namespace sinewarp {
@@ -95,13 +94,5 @@ static_assert(kRipple1Parameters.size() == param::kCount && kRipple2Parameters.s
 static_assert(shell::stereoIndices(param::kCount).fxAmount == param::kFxAmount &&
               shell::stereoIndices(param::kCount).ctrXLeftEye == param::kCtrXLeftEye &&
               shell::stereoIndices(param::kCount).ctrXRightEye == param::kCtrXRightEye);
-
-inline constexpr shell::Deliverable kRipple1{kRipple1Identity, kRipple1Parameters,
-                                             hooksFor<Variant::TwoAxis>()};
-inline constexpr shell::Deliverable kRipple2{kRipple2Identity, kRipple2Parameters,
-                                             hooksFor<Variant::Diagonal>()};
-inline constexpr shell::Deliverable kRipple3{kRipple3Identity, kRipple3Parameters,
-                                             hooksFor<Variant::Envelope>()};
-// Checked with validDeliverable where the per-frame routine is defined (ripple.cpp).
 
 }  // namespace sinewarp

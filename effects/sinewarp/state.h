@@ -7,6 +7,7 @@
 
 #include "effects/sinewarp/warp.h"
 #include "platform/buffer.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace sinewarp {
@@ -54,6 +55,7 @@ struct SineWarpState {
 };
 
 inline SineWarpState& stateOf(shell::PlugObj& obj) { return *static_cast<SineWarpState*>(obj.effect); }
+inline SineWarpState& stateOf(const shell::FrameContext& frame) { return *static_cast<SineWarpState*>(frame.state); }
 
 // Before the parameter slots: the state with its two zeroed feedback images.
 int setupImages(shell::PlugObj& obj);

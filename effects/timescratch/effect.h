@@ -7,20 +7,12 @@
 #include <span>
 
 #include "effects/timescratch/state.h"
+#include "shell/frame.h"
 
 namespace timescratch {
 
-struct EyeBuffers {
-  const uint8_t* in1;  // the converted input eyes, W x H pixels each
-  const uint8_t* in2;
-  uint8_t* out1;  // written whole, never read
-  uint8_t* out2;
-};
-
-// Answers 0, or -1 with nothing changed when the pixel size is not the one
-// the history frames were made for (3 or 4 bytes).
+// The eyes hold the state's frame size and pixel size.
 template <class V>
-[[nodiscard]] int runEffect(ScratchState& state, std::span<const float, V::kCount> values, int32_t bytesPerPixel,
-                            const EyeBuffers& eyes);
+void runEffect(ScratchState& state, std::span<const float, V::kCount> values, const shell::Eyes& eyes);
 
 }  // namespace timescratch

@@ -1,26 +1,28 @@
 #pragma once
-// The hooks that bind the time-scratch effect to the shell.
+// Qov3DScratch2 and Qov3DScratch1: the time-scratch effect bound to the
+// shell, each deliverable with its variation.
 
+#include "effects/timescratch/identity.h"
 #include "effects/timescratch/state.h"
 #include "shell/deliverable.h"
 
 namespace timescratch {
 
-// The per-frame routines: the input conversion, the effect on both eyes,
-// the output conversion. Plain functions, whose addresses stay constants
-// where the sanitizer keeps its null-pointer checks.
-int processFrameVariation1(shell::PlugObj& obj);
-int processFrameVariation2(shell::PlugObj& obj);
-
-// The effect reads only the input eyes and writes every output byte, after
-// its one check: the conversion steps may lend it the records' buffers.
+// The effect on both eyes.
 template <class V>
-consteval shell::EffectHooks hooksFor() {
-  return {.setupBeforeSlots = setupHistory,
-          .setupAfterReady = setupControls<V>,
-          .teardown = teardown,
-          .processFrameMulti = V::kWindows ? processFrameVariation2 : processFrameVariation1,
-          .eyesOnLoan = true};
-}
+int runFrame(const shell::FrameContext& frame);
+
+// The effect reads only the input eyes and writes every output byte: the
+// conversion steps may lend it the records' buffers.
+template <class V>
+inline constexpr shell::EffectHooks kHooks{.frame = runFrame<V>,
+                                           .setupBeforeSlots = setupHistory,
+                                           .setupAfterReady = setupControls<V>,
+                                           .teardown = teardown,
+                                           .eyesOnLoan = true};
+
+inline constexpr shell::Deliverable kScratch2{kScratch2Identity, kScratch2Parameters, kHooks<Variation2>};
+inline constexpr shell::Deliverable kScratch1{kScratch1Identity, kScratch1Parameters, kHooks<Variation1>};
+static_assert(shell::validDeliverable(kScratch2) && shell::validDeliverable(kScratch1));
 
 }  // namespace timescratch

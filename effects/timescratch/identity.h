@@ -2,9 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "effects/timescratch/hooks.h"
 #include "effects/timescratch/variation.h"
-#include "shell/deliverable.h"
 #include "shell/identity.h"
 
 namespace timescratch {
@@ -82,8 +80,5 @@ static_assert(rowIs(kScratch1Parameters[Variation1::kWarpMin], "Time Warp Min") 
               rowIs(kScratch1Parameters[Variation1::kCtrXLeftEye], "CtrX Left Eye") &&
               rowIs(kScratch1Parameters[Variation1::kCtrXRightEye], "CtrX Right Eye"));
 
-inline constexpr shell::Deliverable kScratch2{kScratch2Identity, kScratch2Parameters, hooksFor<Variation2>()};
-inline constexpr shell::Deliverable kScratch1{kScratch1Identity, kScratch1Parameters, hooksFor<Variation1>()};
-// Checked with validDeliverable where the per-frame routine is defined (frame.cpp).
 
 }  // namespace timescratch

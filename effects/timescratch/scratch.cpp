@@ -104,9 +104,7 @@ void scratchRows(const Pass& p) {
 }  // namespace
 
 template <class V>
-int runEffect(ScratchState& state, std::span<const float, V::kCount> values, int32_t bytesPerPixel,
-              const EyeBuffers& eyes) {
-  if (bytesPerPixel != state.bytesPerPixel || (bytesPerPixel != 3 && bytesPerPixel != 4)) return -1;
+void runEffect(ScratchState& state, std::span<const float, V::kCount> values, const shell::Eyes& eyes) {
   HistoryRing& ring = state.ring;
   ring.index = wrapSlot(ring.index + 1);
   ring.written[ring.index] = true;
@@ -117,25 +115,22 @@ int runEffect(ScratchState& state, std::span<const float, V::kCount> values, int
   Pass p{};
   p.width = state.width;
   p.height = state.height;
-  p.in[0] = eyes.in1;
-  p.in[1] = eyes.in2;
-  p.out[0] = eyes.out1;
-  p.out[1] = eyes.out2;
+  p.in[0] = eyes.input[0];
+  p.in[1] = eyes.input[1];
+  p.out[0] = eyes.output[0];
+  p.out[1] = eyes.output[1];
   p.newest[0] = ring.eye1[ring.index].get();
   p.newest[1] = ring.eye2[ring.index].get();
   for (int eye = 0; eye < 2; ++eye) p.rule[eye] = ruleFor<V>(c, ring, eye);
-  if (bytesPerPixel == 3) {
+  if (state.bytesPerPixel == 3) {
     p.fold = overWithItself(c.amount);
     scratchRows<3>(p);
   } else {
     scratchRows<4>(p);
   }
-  return 0;
 }
 
-template int runEffect<Variation1>(ScratchState&, std::span<const float, Variation1::kCount>, int32_t,
-                                   const EyeBuffers&);
-template int runEffect<Variation2>(ScratchState&, std::span<const float, Variation2::kCount>, int32_t,
-                                   const EyeBuffers&);
+template void runEffect<Variation1>(ScratchState&, std::span<const float, Variation1::kCount>, const shell::Eyes&);
+template void runEffect<Variation2>(ScratchState&, std::span<const float, Variation2::kCount>, const shell::Eyes&);
 
 }  // namespace timescratch

@@ -7,6 +7,7 @@
 
 #include "effects/timescratch/controls.h"
 #include "platform/buffer.h"
+#include "shell/frame.h"
 #include "shell/instance.h"
 
 namespace timescratch {
@@ -36,6 +37,7 @@ struct ScratchState {
 };
 
 inline ScratchState& stateOf(shell::PlugObj& obj) { return *static_cast<ScratchState*>(obj.effect); }
+inline ScratchState& stateOf(const shell::FrameContext& frame) { return *static_cast<ScratchState*>(frame.state); }
 
 // Before the parameter slots: the state, its 128 history frames and the
 // blank one, from the system zero-filled (the pages of a frame cost nothing

@@ -10,6 +10,7 @@
 
 #include "platform/message.h"
 #include "shell/lifecycle.h"
+#include "shell/steps.h"
 #include "tests/bubbles/reference.h"
 #include "tests/bubbles/support.h"
 #include "tests/support/team.h"
@@ -179,7 +180,7 @@ TEST(Frame, BandedFrameMatchesThePlainOneOnThreads) {
           for (int f = 0; f < 3; ++f) {
             testing::fillInput(eyes.in1, 1, f);
             testing::fillInput(eyes.in2, 2, f);
-            EyeBuffers buffers = eyes.buffers();
+            shell::Eyes buffers = eyes.buffers();
             if (sharedInput) buffers.input[1] = buffers.input[0];
             const Values values = testing::with(all, testing::with({{"Draw Switch!", f == 1 && setting == 2 ? 0.1f : 1.0f}}));
             reference::runEffectPlain(instance.state(), values, buffers, RandomDraw(draws));
@@ -196,7 +197,7 @@ TEST(Frame, BandedFrameMatchesThePlainOneOnThreads) {
           for (int f = 0; f < 3; ++f) {
             testing::fillInput(eyes.in1, 1, f);
             testing::fillInput(eyes.in2, 2, f);
-            EyeBuffers buffers = eyes.buffers();
+            shell::Eyes buffers = eyes.buffers();
             if (sharedInput) buffers.input[1] = buffers.input[0];
             const Values values = testing::with(all, testing::with({{"Draw Switch!", f == 1 && setting == 2 ? 0.1f : 1.0f}}));
             testsupport::withTeam(threads, [&] { runEffect(instance.state(), values, buffers, RandomDraw(draws)); });
@@ -257,7 +258,7 @@ TEST(Frame, FrameSetOfAnotherSizeIsRefused) {
     const int32_t kept = c.record->*c.field;
     c.record->*c.field = c.value;
     platform::MessageRecorder recorder;
-    EXPECT_EQ(processFrame(*obj, obj->fMulti), -1);
+    EXPECT_EQ(shell::runFrame(*obj, obj->fMulti), -1);
     EXPECT_TRUE(recorder.messages().empty());
     c.record->*c.field = kept;
     EXPECT_EQ(obj->paramSlots[param::kSpeed].value, 3.0f);
@@ -265,7 +266,7 @@ TEST(Frame, FrameSetOfAnotherSizeIsRefused) {
     EXPECT_TRUE(testing::sameBits(testing::mapOf(state.warpMapEye1.get(), W * H), before.map1));
     EXPECT_TRUE(testing::sameBits(testing::mapOf(state.warpMapEye2.get(), W * H), before.map2));
   }
-  EXPECT_EQ(processFrame(*obj, obj->fMulti), 0);
+  EXPECT_EQ(shell::runFrame(*obj, obj->fMulti), 0);
   EXPECT_EQ(obj->paramSlots[param::kSpeed].value, 1.0f);
   EXPECT_FALSE(sameCloud(state.cloud, before.cloud));
   shell::deInstantiate(obj);

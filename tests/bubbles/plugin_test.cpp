@@ -226,7 +226,7 @@ struct Model {
   testing::Eyes eyes;
   Model(int32_t w, int32_t h, int32_t bpp) : instance(w, h, bpp), eyes(w, h, bpp) {}
   Frame run(const Frame& in, const Values& values, testing::CountingDraws& draws) {
-    EyeBuffers buffers = eyes.buffers();
+    shell::Eyes buffers = eyes.buffers();
     buffers.input[0] = buffers.input[1] = in.data();
     runEffect(instance.state(), values, buffers, RandomDraw(draws));
     return eyes.out2.bytes();

@@ -87,7 +87,7 @@ void resamplePlain(int32_t bytesPerPixel, float processAlpha, const WarpPoint* m
   }
 }
 
-void runEffectPlain(BubblesState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw) {
+void runEffectPlain(BubblesState& state, ParameterValues values, const shell::Eyes& eyes, RandomDraw draw) {
   const int32_t w = state.width, h = state.height, bpp = state.bytesPerPixel;
   const std::size_t bytes = std::size_t(w) * std::size_t(h) * std::size_t(bpp);
   std::vector<uint8_t> copy1(eyes.input[0], eyes.input[0] + bytes), copy2(eyes.input[1], eyes.input[1] + bytes);

@@ -29,6 +29,6 @@ void resamplePlain(int32_t bytesPerPixel, float processAlpha, const WarpPoint* m
                    uint8_t* output, int32_t width, int32_t height);
 
 // One frame on the state, drawing from `draw` as the plug-in does.
-void runEffectPlain(BubblesState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw);
+void runEffectPlain(BubblesState& state, ParameterValues values, const shell::Eyes& eyes, RandomDraw draw);
 
 }  // namespace bubbles::reference

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "effects/bubbles/frame.h"
-#include "effects/bubbles/identity.h"
+#include "effects/bubbles/hooks.h"
 #include "effects/bubbles/state.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a
 // false -Wstringop-overflow), as in the layout tests.
@@ -49,7 +49,7 @@ class Instance {
 };
 
 // Input and output eyes with guard bytes.
-using Eyes = testsupport::GuardedEyes<EyeBuffers>;
+using Eyes = testsupport::GuardedEyes;
 
 // Input bytes that differ from pixel to pixel and from frame to frame, with
 // every alpha value.

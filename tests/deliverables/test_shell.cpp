@@ -1,20 +1,18 @@
 // Test deliverables built from the shell: a trivial effect that turns each
 // colour byte b into b XOR trunc(255 x "Test Level") (so "Test Level" 0 passes
 // frames through unchanged), mixed with the unprocessed eye by "FX Amount".
-// "Test Mode" at 0.9 or above makes the effect fail, from 0.8 the output
-// conversion (in the set form, which never lends its eyes), to reach the
-// wrappers' failure paths. Built twice: Qov3DTestShell (instance form,
-// "Switch Eyes Out" above one half) and, with QOV_TEST_SET_FORM,
-// Qov3DTestSetForm (frame-set form, "Switch Eyes Out" below one half). For
-// tests only; never shipped.
+// "Test Mode" at 0.9 or above makes the effect fail, to reach the wrappers'
+// failure paths. Built twice: Qov3DTestShell (eyes on loan, "Switch Eyes
+// Out" above one half) and, with QOV_TEST_SET_FORM, Qov3DTestSetForm (the
+// frame set form of function code 16, eyes never lent, "Switch Eyes Out"
+// below one half). For tests only; never shipped.
 
 #include <array>
 #include <cstring>
 
-#include "shell/entry.h"
 #include "platform/parallel.h"
+#include "shell/entry.h"
 #include "shell/eye_mix.h"
-#include "stereo/steps.h"
 
 namespace {
 
@@ -43,16 +41,15 @@ constexpr auto kParameters = shell::closeWithStereoRows<kStereo>(
     std::array<shell::ParamDef, 2>{{{0.2f, "Test Level"}, {0.75f, "Test Mode"}}});
 constexpr uint32_t kTestLevel = 0, kTestMode = 1, kFxAmount = 2;
 
-int xorEffect(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
-  if (stereo::convertInputToEyes(obj, frames) != 0) return -1;
-  if (obj.param(kTestMode) >= 0.9f) return -1;
-  const int32_t w = obj.frameWidth, h = obj.frameHeight, bpp = frames->inFrames[0]->bytesPerPixel;
-  const auto key = static_cast<uint8_t>(static_cast<int32_t>(255.0f * obj.param(kTestLevel)));
+int xorEffect(const shell::FrameContext& frame) {
+  const std::span<const float> v = frame.values;
+  if (v[kTestMode] >= 0.9f) return -1;
+  const int32_t w = frame.width, h = frame.height, bpp = frame.bytesPerPixel;
+  const auto key = static_cast<uint8_t>(static_cast<int32_t>(255.0f * v[kTestLevel]));
   const int64_t rowBytes = int64_t{w} * bpp;
-  const stereo::MultiFrame& in = *obj.processMultiFrameIn1;
-  const stereo::MultiFrame& out = *obj.processMultiFrameOut1;
-  for (auto [src, dst] : {std::pair{in.pEye1_FrameData, out.pEye1_FrameData},
-                          std::pair{in.pEye2_FrameData, out.pEye2_FrameData}}) {
+  for (int e = 0; e < 2; ++e) {
+    const uint8_t* src = frame.eyes.input[e];
+    uint8_t* dst = frame.eyes.output[e];
     const uint8_t* effected = src;  // "Test Level" 0 passes the eye through
     if (key != 0) {
       platform::parallelFor(0, h, 2 * rowBytes, [&](int64_t y) {
@@ -62,26 +59,17 @@ int xorEffect(shell::PlugObj& obj, stereo::MultiFrameSet* frames) {
       });
       effected = dst;
     }
-    shell::mixFxAmount(dst, src, effected, w, h, bpp, shell::fxAmountWeight(obj.param(kFxAmount)));
+    shell::mixFxAmount(dst, src, effected, w, h, bpp, shell::fxAmountWeight(v[kFxAmount]));
   }
-  if (obj.param(kTestMode) < 0.8f) return stereo::convertEyesToOutput(obj, frames);
-  // From 0.8: the output conversion gets a second eye that claims no pixels,
-  // which every routine refuses.
-  stereo::MultiFrame& eyes = *obj.processMultiFrameOut1;
-  const int32_t height = eyes.eye2Height;
-  eyes.eye2Height = 0;
-  const int answer = stereo::convertEyesToOutput(obj, frames);
-  eyes.eye2Height = height;
-  return answer;
+  return 0;
 }
 
 #ifdef QOV_TEST_SET_FORM
-constexpr shell::EffectHooks kHooks{.processFrameMultiWithSet = xorEffect};
+constexpr shell::EffectHooks kHooks{.frame = xorEffect, .takesFrameSet = true};
 #else
-int xorEffectOnOwnFrames(shell::PlugObj& obj) { return xorEffect(obj, obj.fMulti); }
 // The set form copies its eyes, this one borrows them: the frame tests run
 // both roads through every layout.
-constexpr shell::EffectHooks kHooks{.processFrameMulti = xorEffectOnOwnFrames, .eyesOnLoan = true};
+constexpr shell::EffectHooks kHooks{.frame = xorEffect, .eyesOnLoan = true};
 #endif
 
 constexpr shell::Deliverable kDeliverable{kIdentity, kParameters, kHooks};
@@ -89,7 +77,7 @@ static_assert(shell::validDeliverable(kDeliverable));
 
 }  // namespace
 
-constinit shell::InfoRecords gInfo = shell::infoRecords(kIdentity);
+constinit shell::InfoRecords gInfo = shell::infoRecords(kDeliverable.identity);
 
 QOV_EXPORT shell::Word plugMain(uint32_t functionCode, shell::Word input, void* instance) {
   return shell::dispatch(kDeliverable, gInfo, functionCode, input, instance);

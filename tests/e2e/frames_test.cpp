@@ -262,27 +262,7 @@ TEST(Frames, WrappersOnFailureAndUnwrittenPixels) {
   Frame output(host.size(), 0x77);
   EXPECT_EQ(s.plugin.processFrameCopy(s.inst, {const_cast<uint8_t*>(host.data())}, output.data()), kFailure);
   EXPECT_EQ(output, Frame(host.size(), 0));
-
-  // An output conversion that fails fails the frame, after its message.
   s.set(kTestMode, 0.0f);
-  Session set(kSetForm, W, H, 4);
-  set.set(kTestMode, 0.85f);
-  for (const auto& [value, caption] : {std::pair{0.0f, "FramesToFrames Error converting from Frames to Frames (Eyes to eyes)."},
-                                       std::pair{0.03f, "FramesToSideBySide Error converting from Frames (Eyes) to SideBySide."},
-                                       std::pair{16.5f / 49, "FramesToRedCyan Error converting from Frames (Eyes) to RedCyan."}}) {
-    SCOPED_TRACE(caption);
-    set.set(kOutputType, value);
-    testhost::StderrCapture capture;
-    Frame failed = host;
-    EXPECT_EQ(set.plugin.processFrame(set.inst, failed.data()), kFailure);
-    EXPECT_EQ(failed, host);
-    Frame copied(host.size(), 0x77);
-    EXPECT_EQ(set.plugin.processFrameCopy(set.inst, {const_cast<uint8_t*>(host.data())}, copied.data()), kFailure);
-    EXPECT_EQ(copied, Frame(host.size(), 0));
-    const auto messages = testhost::parseMessages(capture.finish());
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), std::pair(std::string("frameMultiConversion_3D_") + caption, std::string("Conversion failed!")));
-  }
 
   // The checkerboard leaves its border: the output source shows through.
   s.set(kOutputType, 3.5f / 49);

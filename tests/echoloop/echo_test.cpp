@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "effects/echoloop/identity.h"
+#include "effects/echoloop/hooks.h"
 #include "tests/echoloop/plain.h"
 #include "tests/support/frames.h"
 #include "tests/support/team.h"
@@ -117,26 +117,23 @@ TEST(FrameValues, WobbleOnEveryOtherFrame) {
 TEST(Cases, ByPixelSizeModeAndAlpha) {
   struct Case {
     int32_t bpp, mode, alpha;
-    std::optional<EchoCase> expected;
+    EchoCase expected;
   };
-  const auto is = [](Rule r, bool alpha, bool doubled) { return std::optional<EchoCase>(EchoCase{r, alpha, doubled}); };
+  const auto is = [](Rule r, bool alpha, bool doubled) { return EchoCase{r, alpha, doubled}; };
   const Case cases[] = {
       {4, 0, 255, is(Rule::Blend, true, true)},  {4, 0, 1, is(Rule::Blend, true, true)},
       {4, 0, 0, is(Rule::Blend, false, false)},  {4, 1, 255, is(Rule::None, false, false)},
       {4, 5, 0, is(Rule::None, false, false)},   {4, 6, 255, is(Rule::AddSub, true, false)},
       {4, 10, 0, is(Rule::AddSub, false, false)}, {3, 0, 0, is(Rule::AddSub, false, false)},
       {3, 3, 0, is(Rule::AddSub, false, false)}, {3, 10, 0, is(Rule::AddSub, false, false)},
-      {2, 7, 0, std::nullopt},                   {5, 0, 255, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bpp << " bytes, mode " << c.mode << ", alpha " << c.alpha);
-    const std::optional<EchoCase> got = chooseCase(c.bpp, c.mode, c.alpha);
-    ASSERT_EQ(got.has_value(), c.expected.has_value());
-    if (!got) continue;
-    EXPECT_EQ(got->rule, c.expected->rule);
-    if (got->rule == Rule::None) continue;
-    EXPECT_EQ(got->alphaThroughRule, c.expected->alphaThroughRule);
-    EXPECT_EQ(got->doubledCentreShift, c.expected->doubledCentreShift);
+    const EchoCase got = chooseCase(c.bpp, c.mode, c.alpha);
+    EXPECT_EQ(got.rule, c.expected.rule);
+    if (got.rule == Rule::None) continue;
+    EXPECT_EQ(got.alphaThroughRule, c.expected.alphaThroughRule);
+    EXPECT_EQ(got.doubledCentreShift, c.expected.doubledCentreShift);
   }
 }
 

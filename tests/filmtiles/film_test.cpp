@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "effects/filmtiles/identity.h"
+#include "effects/filmtiles/hooks.h"
 #include "tests/filmtiles/plain.h"
 #include "tests/support/frames.h"
 #include "tests/support/team.h"

@@ -59,7 +59,7 @@ void plainMix(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t
   }
 }
 
-void runLumaKeyPlain(uint8_t* const zoom[2], ParameterValues v, const KeyEyes& eyes, int32_t width, int32_t height,
+void runLumaKeyPlain(uint8_t* const zoom[2], ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
                      int32_t bytesPerPixel) {
   for (int e = 0; e < 2; ++e) plainKeyedZoomRotate(eyes.input[e], zoom[e], width, height, bytesPerPixel, v, e);
   const auto amount = static_cast<int32_t>(255.0f * v[param::kDisplacement]);

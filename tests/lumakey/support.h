@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "effects/lumakey/identity.h"
+#include "effects/lumakey/hooks.h"
 #include "tests/support/effect_state.h"
 #include "tests/support/parameter_sets.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "effects/morph/identity.h"
+#include "effects/morph/hooks.h"
 #include "effects/morph/render.h"
 #include "effects/morph/state.h"
 #include "tests/support/frames.h"
@@ -35,15 +35,21 @@ class EffectInstance {
 
   bool ok() const { return ok_; }
   shell::PlugObj& obj() { return *obj_; }
-  morph::MorphState& state() { return *morph::stateOf(*obj_); }
+  morph::MorphState& state() { return morph::stateOf(*obj_); }
   int32_t bpp() const { return shell::bytesPerPixelForBitDepth(obj_->bitDepth); }
   void set(uint32_t index, float value) { obj_->paramSlots[index].value = value; }
   float param(uint32_t index) const { return obj_->param(index); }
 
+  // One frame as the shell hands it over: the slots' values, these eyes.
   void frame(testsupport::TwoEyeFrame& in, testsupport::TwoEyeFrame& out) {
-    const stereo::MultiFrame inRecord = in.record();
-    stereo::MultiFrame outRecord = out.record();
-    morph::renderFrame(*obj_, inRecord, outRecord);
+    const shell::FrameValues values = shell::takeFrameValues({obj_->paramSlots, morph::param::kCount});
+    morph::renderFrame({obj_->effect,
+                        values.all(),
+                        {{in.eye1.data(), in.eye2.data()}, {out.eye1.data(), out.eye2.data()}},
+                        obj_->frameWidth,
+                        obj_->frameHeight,
+                        bpp(),
+                        obj_->orientation});
   }
 
  private:

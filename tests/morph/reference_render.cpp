@@ -59,6 +59,7 @@ void shadePixel(uint8_t* d, const uint8_t* s, int32_t shade, int32_t S, int32_t 
 
 void referenceFrame(ReferenceState& st, const ReferenceFrame& fr) {
   using namespace morph;
+  using namespace morph::param;
   const float* v = fr.params;
   const int32_t W = fr.width, H = fr.height;
   const bool quarter = std::max(W, H) > 4096;

@@ -24,7 +24,8 @@ namespace {
 using morph::MapEntry;
 using morphtest::EffectInstance;
 using testsupport::TwoEyeFrame;
-using namespace morph;  // parameter indices
+using namespace morph;
+using namespace morph::param;  // parameter indices
 
 constexpr int32_t kBits24 = 1, kBits32 = 2;
 

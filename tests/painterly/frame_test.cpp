@@ -60,7 +60,7 @@ FrameBytes runFrames(Size size, int32_t bpp, const Changes& changes, bool shared
   for (int f = 0; f < 3; ++f) {
     testing::fillInput(eyes.in1, 1, f);
     testing::fillInput(eyes.in2, 2, f);
-    EyeBuffers buffers = eyes.buffers();
+    shell::Eyes buffers = eyes.buffers();
     if (sharedInput) buffers.input[1] = buffers.input[0];
     frame(st, values, buffers, instance.draw());
     std::vector<uint8_t> all;
@@ -93,7 +93,7 @@ TEST(FrameAgainstPlainSteps, SameBytesOnOneThreeAndEightThreads) {
         for (int threads : {1, 3, 8}) {
           FrameBytes fast;
           testsupport::withTeam(threads, [&] {
-            fast = runFrames(size, bpp, changes, shared, [](PainterlyState& st, auto values, const EyeBuffers& eyes,
+            fast = runFrames(size, bpp, changes, shared, [](PainterlyState& st, auto values, const shell::Eyes& eyes,
                                                      RandomDraw draw) { runEffect(st, values, eyes, draw); });
           });
           ASSERT_EQ(fast.size(), plain.size());

@@ -10,7 +10,7 @@
 namespace painterly::reference {
 namespace {
 
-void prepareCanvases(PainterlyState& st, ParameterValues v, const EyeBuffers& eyes) {
+void prepareCanvases(PainterlyState& st, ParameterValues v, const shell::Eyes& eyes) {
   const int64_t n = int64_t{st.width} * st.height;
   const int32_t bpp = st.bytesPerPixel;
   uint8_t* canvases[2] = {st.canvasEye1.get(), st.canvasEye2.get()};
@@ -61,7 +61,7 @@ int64_t wrapLiterally(int64_t c, int64_t size) {
 }
 
 void lumaPass(PainterlyState& st, LumaPass pass, ParameterValues v, const uint8_t* const sources[2], int32_t srcBpp,
-              const EyeBuffers& eyes) {
+              const shell::Eyes& eyes) {
   const int64_t w = st.width, h = st.height;
   const int32_t bpp = st.bytesPerPixel;
   if (bpp != 3 && bpp != 4) return;
@@ -112,7 +112,7 @@ void lumaPass(PainterlyState& st, LumaPass pass, ParameterValues v, const uint8_
   }
 }
 
-void shadePass(PainterlyState& st, ParameterValues v, const EyeBuffers& eyes, int32_t noiseOffset) {
+void shadePass(PainterlyState& st, ParameterValues v, const shell::Eyes& eyes, int32_t noiseOffset) {
   const int64_t n = int64_t{st.width} * st.height;
   const int32_t bpp = st.bytesPerPixel;
   const ModeRecord& mode = *st.currentMode;
@@ -162,7 +162,7 @@ void stampDot(const Projection& q, int64_t x, const uint8_t colour[3], const uin
   }
 }
 
-void runEffectPlain(PainterlyState& st, ParameterValues v, const EyeBuffers& eyes, RandomDraw draw) {
+void runEffectPlain(PainterlyState& st, ParameterValues v, const shell::Eyes& eyes, RandomDraw draw) {
   selectMode(st, v[param::kMode]);
   const ModeRecord& mode = *st.currentMode;
   const FrameQuantities q = frameQuantities(st.width, st.height, v, mode);

@@ -19,6 +19,6 @@ void stampDot(const Projection& q, int64_t x, const uint8_t colour[3], const uin
               int32_t height, uint8_t* canvas, uint8_t* density);
 
 // One frame on the state, drawing from `draw` as the plug-in does.
-void runEffectPlain(PainterlyState& state, ParameterValues values, const EyeBuffers& eyes, RandomDraw draw);
+void runEffectPlain(PainterlyState& state, ParameterValues values, const shell::Eyes& eyes, RandomDraw draw);
 
 }  // namespace painterly::reference

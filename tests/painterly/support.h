@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "effects/painterly/frame.h"
-#include "effects/painterly/identity.h"
+#include "effects/painterly/hooks.h"
 #include "effects/painterly/state.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a
 // false -Wstringop-overflow), as in the layout tests.
@@ -54,7 +54,7 @@ class Instance {
 };
 
 // Input and output eyes with guard bytes.
-using Eyes = testsupport::GuardedEyes<EyeBuffers>;
+using Eyes = testsupport::GuardedEyes;
 
 // Input bytes that change with the frame, with every luma and some runs of
 // equal pixels, so that keys, samples and wraps all occur.

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "effects/shake/identity.h"
+#include "effects/shake/hooks.h"
 #include "platform/message.h"
 #include "shell/lifecycle.h"
+#include "shell/steps.h"
 #include "tests/shake/plain.h"
 #include "tests/shake/support.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a
@@ -127,9 +128,8 @@ TEST(WarpAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
             v = with(steps[std::size_t(frame) % steps.size()], v);
             fillInputs(in1, in2, frame);
             testsupport::withTeam(threads, [&] {
-              ASSERT_EQ(runShake(fast.get(), v, {{in1.data(), second}, {out1.data(), out2.data()}}, size.w, size.h,
-                                 bpp, RandomDraw(fastDraws)),
-                        0);
+              runShake(fast.get(), v, {{in1.data(), second}, {out1.data(), out2.data()}}, size.w, size.h, bpp,
+                       RandomDraw(fastDraws));
             });
             ASSERT_EQ(runShakePlain(plain.get(), v, {{in1.data(), second}, {ref1.data(), ref2.data()}}, size.w,
                                     size.h, bpp, RandomDraw(plainDraws)),
@@ -160,40 +160,13 @@ TEST(Blur, TheFirstBlurredFrameMixesTowardBlack) {
     for (std::size_t i = 0; i < in.size(); ++i) in.data()[i] = uint8_t(1 + i * 7 % 255);
     CountingDraws draws;
     const Values v = with({{"Feedback Blur", 1.0f}, {"Process Alpha", processAlpha}});
-    ASSERT_EQ(runShake(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, 13, 5, bpp,
-                       RandomDraw(draws)),
-              0);
+    runShake(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, 13, 5, bpp, RandomDraw(draws));
     for (const testsupport::GuardedImage* out : {&out1, &out2}) {
       for (std::size_t i = 0; i < out->size(); ++i) {
         const bool opaqueAlpha = bpp == 4 && processAlpha == 0.0f && i % 4 == 3;
         ASSERT_EQ(out->data()[i], opaqueAlpha ? 255 : 0) << "byte " << i;
       }
     }
-  }
-}
-
-// A pixel size the warp has no rule for shows its message and changes
-// nothing: no draw, no channel, no previous output, no output byte.
-TEST(Frame, AnUnsupportedPixelSizeShowsItsMessageAndChangesNothing) {
-  State state(9, 4, 4);
-  ASSERT_TRUE(state.ok());
-  testsupport::GuardedImage in(9, 4, 4), out1(9, 4, 4, 0x33), out2(9, 4, 4, 0x44);
-  CountingDraws draws;
-  std::memset(state.get().previousOutput.first.get(), 7, in.size());
-  const MotionChannels before = state.get().channels;
-  for (int32_t bpp : {2, 1, 5}) {
-    SCOPED_TRACE(::testing::Message() << bpp << " bytes");
-    platform::MessageRecorder recorder;
-    EXPECT_EQ(runShake(state.get(), defaults(), {{in.data(), in.data()}, {out1.data(), out2.data()}}, 9, 4, bpp,
-                       RandomDraw(draws)),
-              -1);
-    EXPECT_EQ(recorder.messages(), (Messages{{"Error", "Unsupported bit depth, this plugin only supports 32bit and "
-                                                       "24bit processing."}}));
-    EXPECT_EQ(draws.count(), 0);
-    EXPECT_TRUE(sameChannels(state.get().channels, before));
-    EXPECT_EQ(bytesOf(state.get().previousOutput.first.get(), in.size()), std::vector<uint8_t>(in.size(), 7));
-    EXPECT_EQ(out1.bytes(), std::vector<uint8_t>(out1.size(), 0x33));
-    EXPECT_EQ(out2.bytes(), std::vector<uint8_t>(out2.size(), 0x44));
   }
 }
 
@@ -229,14 +202,14 @@ TEST(Frame, ASetThatDoesNotFitTheInstanceChangesNothing) {
     record.eye2Height = c.height;
     stereo::MultiFrameSet set = *obj.fMulti;
     set.inFrames[0] = &record;
-    EXPECT_EQ(kJitter1.hooks.processFrameMultiWithSet(obj, &set), -1);
+    EXPECT_EQ(shell::runFrame(obj, &set), -1);
     EXPECT_EQ(instance.previous(1), previous1);
     EXPECT_EQ(instance.previous(2), previous2);
     EXPECT_TRUE(sameChannels(instance.state().channels, channels));
   }
   EXPECT_TRUE(recorder.messages().empty());
   // The instance's own set goes through and renews the previous outputs.
-  EXPECT_EQ(kJitter1.hooks.processFrameMultiWithSet(obj, obj.fMulti), 0);
+  EXPECT_EQ(shell::runFrame(obj, obj.fMulti), 0);
   EXPECT_NE(instance.previous(1), previous1);
 }
 

@@ -33,7 +33,7 @@ void plainWarp(const uint8_t* input, const uint8_t* previous, uint8_t* output, i
   }
 }
 
-int runShakePlain(ShakeState& state, ParameterValues v, const ShakeEyes& eyes, int32_t width, int32_t height,
+int runShakePlain(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
                   int32_t bytesPerPixel, const RandomDraw& draw) {
   if (bytesPerPixel != 3 && bytesPerPixel != 4) return -1;
   const FrameMotion f = moveOneFrame(state.channels, v, width, height, bytesPerPixel, draw);

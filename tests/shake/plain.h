@@ -17,7 +17,7 @@ void plainWarp(const uint8_t* input, const uint8_t* previous, uint8_t* output, i
                const ShakeMap& map, int32_t shift, const WarpSettings& settings);
 
 // runShake with plainWarp for the warp.
-int runShakePlain(ShakeState& state, ParameterValues v, const ShakeEyes& eyes, int32_t width, int32_t height,
+int runShakePlain(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
                   int32_t bytesPerPixel, const RandomDraw& draw);
 
 }  // namespace shake::testing

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "effects/shake/identity.h"
+#include "effects/shake/hooks.h"
 #include "tests/support/effect_state.h"
 #include "tests/support/counting_draws.h"
 #include "tests/support/parameter_sets.h"

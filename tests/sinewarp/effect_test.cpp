@@ -23,7 +23,7 @@ using testsupport::GuardedImage;
 
 constexpr Variant kVariants[] = {Variant::TwoAxis, Variant::Diagonal, Variant::Envelope};
 
-using Eyes = testsupport::GuardedEyes<EyeBuffers>;
+using Eyes = testsupport::GuardedEyes;
 
 std::vector<uint8_t> bytesOf(const uint8_t* data, std::size_t size) { return {data, data + size}; }
 

@@ -81,23 +81,23 @@ void remapWithFeed(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t
 }
 
 void runEffectStraight(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel,
-                       const EyeBuffers& eyes) {
+                       const shell::Eyes& eyes) {
   const int32_t w = state.width, h = state.height;
   const WaveSettings s = frameSettings(state.variant, values, w, h, bytesPerPixel, state.wavePhase);
   const std::size_t pixels = std::size_t(w) * std::size_t(h);
   std::vector<WarpPoint> map1(pixels), map2(pixels);
   std::vector<uint8_t> work1(pixels * std::size_t(bytesPerPixel)), work2(work1.size());
   buildWarpMaps(s, state.sinCosTable, map1.data(), map2.data());
-  remapWithFeed(w, h, bytesPerPixel, s.alphaMode, s.feeds, {eyes.in1, state.feedbackEye1.get(), work1.data(), map1.data()},
-                {eyes.in2, state.feedbackEye2.get(), work2.data(), map2.data()});
+  remapWithFeed(w, h, bytesPerPixel, s.alphaMode, s.feeds, {eyes.input[0], state.feedbackEye1.get(), work1.data(), map1.data()},
+                {eyes.input[1], state.feedbackEye2.get(), work2.data(), map2.data()});
   // The feedback image is also the second source: the copy of the work image
   // replaces it first, so the work image is composited with itself.
   shell::compositeFrames(state.feedbackEye1.get(), work1.data(), state.feedbackEye1.get(), w, h, bytesPerPixel,
                          s.feedbackAmount, platform::AlphaType::ATop);
   shell::compositeFrames(state.feedbackEye2.get(), work2.data(), state.feedbackEye2.get(), w, h, bytesPerPixel,
                          s.feedbackAmount, platform::AlphaType::ATop);
-  shell::mixFxAmount(eyes.out1, eyes.in1, state.feedbackEye1.get(), w, h, bytesPerPixel, s.mixAmount);
-  shell::mixFxAmount(eyes.out2, eyes.in2, state.feedbackEye2.get(), w, h, bytesPerPixel, s.mixAmount);
+  shell::mixFxAmount(eyes.output[0], eyes.input[0], state.feedbackEye1.get(), w, h, bytesPerPixel, s.mixAmount);
+  shell::mixFxAmount(eyes.output[1], eyes.input[1], state.feedbackEye2.get(), w, h, bytesPerPixel, s.mixAmount);
 }
 
 }  // namespace sinewarp

@@ -35,6 +35,6 @@ void remapWithFeed(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t
 // One frame on the instance's feedback images and wave phase, with warp maps
 // and work images of its own; the same bytes and phase as runEffect.
 void runEffectStraight(SineWarpState& state, ParameterValues values, int32_t bytesPerPixel,
-                       const EyeBuffers& eyes);
+                       const shell::Eyes& eyes);
 
 }  // namespace sinewarp

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "effects/sinewarp/identity.h"
+#include "effects/sinewarp/hooks.h"
 #include "effects/sinewarp/state.h"
 #include "shell/instance.h"
 #include "tests/sinewarp/coordinates.h"

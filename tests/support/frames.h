@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/frame.h"
 #include "stereo/frames.h"
 
 namespace testsupport {
@@ -75,15 +76,12 @@ class TwoEyeFrame {
   GuardedImage eye2;
 };
 
-// Input and output eyes with guard bytes, handed to an effect as its own
-// record of eye buffers.
-template <class EyeBuffers>
+// Input and output eyes with guard bytes, handed to an effect.
 struct GuardedEyes {
   GuardedEyes(int width, int height, int bytesPerPixel)
       : in1(width, height, bytesPerPixel), in2(width, height, bytesPerPixel), out1(width, height, bytesPerPixel),
         out2(width, height, bytesPerPixel) {}
-  // Flat, so that a record of four pointers and one of two pairs both take it.
-  EyeBuffers buffers() { return {in1.data(), in2.data(), out1.data(), out2.data()}; }
+  shell::Eyes buffers() { return {{in1.data(), in2.data()}, {out1.data(), out2.data()}}; }
   bool guardsIntact() const {
     return in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact();
   }

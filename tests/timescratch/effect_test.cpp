@@ -39,7 +39,7 @@ std::array<uint32_t, 8> bitsOf(const Smoothed& s) {
           std::bit_cast<uint32_t>(s.changeLow),  std::bit_cast<uint32_t>(s.changeSpan)};
 }
 
-using Eyes = testsupport::GuardedEyes<EyeBuffers>;
+using Eyes = testsupport::GuardedEyes;
 
 // ---------------------------------------------------------------------------
 // Creation
@@ -305,7 +305,7 @@ TEST(HistoryUpdate, TheNewestSlotHoldsTheInputCompositedWithItself) {
       Values<V> v = defaultsOf<V>();
       for (int32_t amount = 0; amount < 256; ++amount) {
         v[V::kBufferSmooth] = std::min(1.0f, (float(amount) + 0.5f) / 255.0f);
-        ASSERT_EQ(instance.run(v, bpp, eyes.buffers()), 0);
+        instance.run(v, eyes.buffers());
         for (int eye : {1, 2}) {
           const GuardedImage& in = eye == 1 ? eyes.in1 : eyes.in2;
           std::vector<uint8_t> expected = in.bytes();
@@ -327,7 +327,7 @@ TEST(HistoryUpdate, TheNewestSlotHoldsTheInputCompositedWithItself) {
   Eyes eyes(3, 2, 3);
   std::fill_n(eyes.in1.data(), eyes.in1.size(), 200);
   std::fill_n(eyes.in2.data(), eyes.in2.size(), 200);
-  ASSERT_EQ(instance.run(defaultsOf<Variation2>(), 3, eyes.buffers()), 0);
+  instance.run(defaultsOf<Variation2>(), eyes.buffers());
   EXPECT_EQ(bytesOf(instance.slot(1, 1)), std::vector<uint8_t>(18, 152));
   EXPECT_EQ(bytesOf(instance.slot(2, 1)), std::vector<uint8_t>(18, 152));
 }
@@ -373,13 +373,11 @@ void compareWithTheStraightSteps(int threads) {
         if (frame % 9 == 0) moveParameters<V>(rng, v);
         // Now and then both eyes read one buffer, as they do when the host
         // frame goes to both.
-        EyeBuffers buffers = eyes.buffers();
-        if (frame % 5 == 0) buffers.in2 = buffers.in1;
+        shell::Eyes buffers = eyes.buffers();
+        if (frame % 5 == 0) buffers.input[1] = buffers.input[0];
         const std::vector<uint8_t> in1 = eyes.in1.bytes(), in2 = eyes.in2.bytes();
-        int answer = -1;
-        testsupport::withTeam(threads, [&] { answer = fast.run(v, bpp, buffers); });
-        ASSERT_EQ(answer, 0);
-        straight.frame(v, buffers.in1, buffers.in2, reference.out1.data(), reference.out2.data());
+        testsupport::withTeam(threads, [&] { fast.run(v, buffers); });
+        straight.frame(v, buffers.input[0], buffers.input[1], reference.out1.data(), reference.out2.data());
 
         ASSERT_EQ(eyes.out1.bytes(), reference.out1.bytes());
         ASSERT_EQ(eyes.out2.bytes(), reference.out2.bytes());
@@ -410,40 +408,6 @@ TEST(FramePass, MatchesTheStraightStepsAtOneThreeAndEightThreads) {
     compareWithTheStraightSteps<Variation2>(threads);
     compareWithTheStraightSteps<Variation1>(threads);
   }
-}
-
-// A pixel size the history was not made for changes nothing and answers -1.
-TEST(FramePass, APixelSizeWithoutARuleChangesNothing) {
-  const auto run = [&]<class V>(V) {
-    for (auto [instanceBpp, frameBpp] : {std::pair{4, 2}, {4, 5}, {4, 3}, {3, 4}, {3, 0}}) {
-      SCOPED_TRACE(::testing::Message() << nameOf<V>() << ", instance " << instanceBpp << ", frame " << frameBpp);
-      EffectInstance<V> instance(6, 3, instanceBpp);
-      Eyes eyes(6, 3, 4);
-      std::fill_n(eyes.in1.data(), eyes.in1.size(), 77);
-      std::fill_n(eyes.in2.data(), eyes.in2.size(), 99);
-      ASSERT_EQ(instance.run(defaultsOf<V>(), instanceBpp, eyes.buffers()), 0);
-      const ScratchState& s = instance.state();
-      const auto fields = bitsOf(s.smoothed);
-      std::vector<std::vector<uint8_t>> slots;
-      for (int eye : {1, 2}) {
-        for (int32_t slot = 0; slot < kHistorySlots; ++slot) slots.push_back(bytesOf(instance.slot(eye, slot)));
-      }
-      std::fill_n(eyes.out1.data(), eyes.out1.size(), 0x3C);
-      std::fill_n(eyes.in1.data(), eyes.in1.size(), 11);
-      Values<V> moved = defaultsOf<V>();
-      moved[V::kCtrXLeftEye] = 1.0f;
-      EXPECT_EQ(instance.run(moved, frameBpp, eyes.buffers()), -1);
-      EXPECT_EQ(s.ring.index, 1);
-      EXPECT_EQ(bitsOf(s.smoothed), fields);
-      std::size_t i = 0;
-      for (int eye : {1, 2}) {
-        for (int32_t slot = 0; slot < kHistorySlots; ++slot) EXPECT_EQ(bytesOf(instance.slot(eye, slot)), slots[i++]);
-      }
-      EXPECT_EQ(eyes.out1.bytes(), std::vector<uint8_t>(eyes.out1.size(), 0x3C));
-    }
-  };
-  run(Variation2{});
-  run(Variation1{});
 }
 
 }  // namespace

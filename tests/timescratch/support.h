@@ -7,7 +7,7 @@
 #include <span>
 
 #include "effects/timescratch/effect.h"
-#include "effects/timescratch/identity.h"
+#include "effects/timescratch/hooks.h"
 #include "shell/instance.h"
 #include "tests/support/effect_state.h"
 
@@ -44,8 +44,8 @@ class EffectInstance : public testsupport::EffectState {
     const auto& ring = eye == 1 ? state().ring.eye1 : state().ring.eye2;
     return {ring[std::size_t(s)].get(), imageBytes()};
   }
-  int run(const Values<V>& values, int32_t bytesPerPixel, const EyeBuffers& eyes) {
-    return runEffect<V>(state(), std::span<const float, V::kCount>(values), bytesPerPixel, eyes);
+  void run(const Values<V>& values, const shell::Eyes& eyes) {
+    runEffect<V>(state(), std::span<const float, V::kCount>(values), eyes);
   }
 };
 

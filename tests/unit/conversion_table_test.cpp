@@ -12,30 +12,24 @@
 #include "stereo/conversions.h"
 #include "stereo/glasses/glasses.h"
 #include "stereo/layouts.h"
-#include "stereo/steps.h"
-#include "tests/support/unit_deliverable.h"
-#include "stereo/table.h"
+#include "shell/conversion_table.h"
 #include "tests/support/frames.h"
+#include "tests/support/unit_deliverable.h"
 
 namespace {
 
 using Messages = std::vector<platform::MessageRecorder::Entry>;
 using stereo::conversionName;
 
-int passEyes(shell::PlugObj& obj) {
-  if (stereo::convertInputToEyes(obj, obj.fMulti) != 0) return -1;
-  return stereo::convertEyesToOutput(obj, obj.fMulti);
-}
-
 constexpr shell::Deliverable kDeliverable{testsupport::kUnitIdentity, testsupport::kUnitParameters,
-                                          {.processFrameMulti = passEyes}};
+                                          {.frame = testsupport::copyEyes}};
 
 struct Instance {
   shell::PlugObj* obj;
   Instance() : obj(shell::instantiate(kDeliverable, {8, 4, shell::kBitDepth32, 1})) {}
   ~Instance() { shell::deInstantiate(obj); }
   std::string cell(int row, int column) const {
-    const stereo::ConversionEntry& e = stereo::conversionCell(*obj, row, column);
+    const stereo::ConversionEntry& e = shell::conversionCell(*obj, row, column);
     EXPECT_EQ(e.inCode, stereo::inputLayouts[row]);
     EXPECT_EQ(e.outCode, stereo::outputLayouts[column]);
     return std::string(conversionName(e.conversion));
@@ -99,21 +93,21 @@ TEST(ConversionTable, HoldsSixtySevenCallbacksTwentyOnTheRoad) {
 TEST(ConversionTable, BuildTwiceAndReset) {
   Instance inst;
   std::vector<stereo::ConversionEntry> before(inst.obj->fMultiConvRay,
-                                              inst.obj->fMultiConvRay + stereo::kConversionCells);
-  ASSERT_EQ(stereo::buildConversionTable(*inst.obj), 0);
-  for (int i = 0; i < stereo::kConversionCells; ++i) {
+                                              inst.obj->fMultiConvRay + shell::kConversionCells);
+  ASSERT_EQ(shell::buildConversionTable(*inst.obj), 0);
+  for (int i = 0; i < shell::kConversionCells; ++i) {
     EXPECT_EQ(inst.obj->fMultiConvRay[i].conversion, before[i].conversion) << i;
   }
-  stereo::resetConversionTable(*inst.obj);
+  shell::resetConversionTable(*inst.obj);
   EXPECT_FALSE(inst.obj->fMultiConvRayReady);
-  for (int i = 0; i < stereo::kConversionCells; ++i) {
+  for (int i = 0; i < shell::kConversionCells; ++i) {
     const stereo::ConversionEntry& e = inst.obj->fMultiConvRay[i];
     EXPECT_EQ(e.inCode, 1);
     EXPECT_EQ(e.outCode, 1);
     EXPECT_EQ(conversionName(e.conversion), kDefault);
   }
   inst.obj->fMultiConvRay[5].outCode = 77;  // a second reset does nothing
-  stereo::resetConversionTable(*inst.obj);
+  shell::resetConversionTable(*inst.obj);
   EXPECT_EQ(inst.obj->fMultiConvRay[5].outCode, 77);
 }
 

@@ -11,7 +11,6 @@
 #include "shell/deliverable.h"
 #include "shell/frame_records.h"
 #include "shell/lifecycle.h"
-#include "stereo/steps.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ void teardown(shell::PlugObj& obj) {
   seen.shellReleasedAtTeardown = obj.fMulti == nullptr && obj.processMultiFrameIn1 == nullptr &&
                                  obj.fMultiConvRay == nullptr && !obj.fMultiReady;
 }
-int frame(shell::PlugObj&) { return 0; }
+int frame(const shell::FrameContext&) { return 0; }
 
 constexpr shell::Identity kIdentity{.uniqueId = shell::fourCC("QUnt"),
                                     .name = "Qov3DUnitTest",
@@ -54,7 +53,7 @@ constexpr auto kParameters =
     shell::closeWithStereoRows<kStereo>(std::array<shell::ParamDef, 1>{{{0.25f, "Unit Value"}}});
 constexpr shell::Deliverable kDeliverable{
     kIdentity, kParameters,
-    {.setupBeforeSlots = before, .setupAfterReady = after, .teardown = teardown, .processFrameMulti = frame}};
+    {.frame = frame, .setupBeforeSlots = before, .setupAfterReady = after, .teardown = teardown}};
 
 bool allZero(const uint8_t* p, std::size_t n) { return std::all_of(p, p + n, [](uint8_t b) { return b == 0; }); }
 

@@ -1,44 +1,63 @@
-// The per-frame conversion steps around every effect, in-process.
+// One frame as the shell runs it around every effect, in-process: the checks
+// before the effect, the parameter values it sees, and the conversions.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/message.h"
 #include "shell/deliverable.h"
-#include "shell/frame_records.h"
 #include "shell/lifecycle.h"
-#include "stereo/steps.h"
+#include "shell/steps.h"
 #include "tests/support/unit_deliverable.h"
 
 namespace {
 
 using Messages = std::vector<platform::MessageRecorder::Entry>;
+constexpr shell::StereoIndices kIdx = testsupport::kUnitStereoIndices;
 
-int effectRuns = 0;
-int countingEffect(shell::PlugObj& obj) {
-  if (stereo::convertInputToEyes(obj, obj.fMulti) != 0) return -1;
-  ++effectRuns;
-  return stereo::convertEyesToOutput(obj, obj.fMulti);
+// What the effect saw of its frames, and what it does in them.
+struct EffectLog {
+  int runs = 0;
+  std::vector<float> values;
+  shell::PlugObj* obj = nullptr;
+  // Written into the slots from inside the effect, as a host's interface
+  // thread could while the frame runs: {index, value}.
+  std::vector<std::pair<uint32_t, float>> writesDuringFrame;
+};
+EffectLog effectLog;
+
+int loggingEffect(const shell::FrameContext& frame) {
+  ++effectLog.runs;
+  effectLog.values.assign(frame.values.begin(), frame.values.end());
+  for (auto [index, value] : effectLog.writesDuringFrame) effectLog.obj->paramSlots[index].value = value;
+  return testsupport::copyEyes(frame);
 }
 
 constexpr shell::Deliverable kDeliverable{testsupport::kUnitIdentity, testsupport::kUnitParameters,
-                                          {.processFrameMulti = countingEffect}};
-constexpr shell::StereoIndices kIdx = testsupport::kUnitStereoIndices;
+                                          {.frame = loggingEffect, .takesFrameSet = true}};
 constexpr int W = 6, H = 4;
 
 struct Instance {
   shell::PlugObj* obj = shell::instantiate(kDeliverable, {W, H, shell::kBitDepth32, 1});
   std::vector<uint8_t> frame = std::vector<uint8_t>(W * H * 4, 40);
+  Instance() {
+    effectLog = EffectLog{};
+    effectLog.obj = obj;
+  }
   ~Instance() { shell::deInstantiate(obj); }
   void set(uint32_t index, float value) { obj->paramSlots[index].value = value; }
-  // What a frame wrapper leaves before it calls the per-frame routine.
+  // A frame through the in-place wrapper, which also leaves the instance's
+  // frame set loaded as the steps expect it.
   void load() {
-    obj->fMulti->inCount = obj->fMulti->outCount = 1;
-    ASSERT_TRUE(shell::loadRecord(*obj->fMulti->inFrames[0], frame.data(), W, H, 4));
-    ASSERT_TRUE(shell::loadRecord(*obj->fMulti->outFrames[0], frame.data(), W, H, 4));
+    std::vector<uint8_t> copy = frame;
+    ASSERT_EQ(shell::processFrame(*obj, copy.data()), 0u);
+    effectLog.runs = 0;
   }
+  int run() { return shell::runFrame(*obj, obj->fMulti); }
 };
 
 TEST(Steps, LayoutIndexRoundsTheProductToSinglePrecision) {
@@ -76,10 +95,9 @@ TEST(Steps, ChecksReportInOrderAndStopTheFrame) {
     stereo::MultiFrame* inRecord = inst.obj->processMultiFrameIn1;
     stereo::MultiFrame* outRecord = inst.obj->processMultiFrameOut1;
     c.breakIt(*inst.obj);
-    effectRuns = 0;
     platform::MessageRecorder recorder;
-    EXPECT_EQ(countingEffect(*inst.obj), -1);
-    EXPECT_EQ(effectRuns, 0);
+    EXPECT_EQ(inst.run(), -1);
+    EXPECT_EQ(effectLog.runs, 0);
     EXPECT_EQ(recorder.messages(), (Messages{{"Qov_Multi_Input3DConversion", c.text}}));
     *inRecord = in;
     *outRecord = out;
@@ -89,8 +107,9 @@ TEST(Steps, ChecksReportInOrderAndStopTheFrame) {
   }
   Instance inst;
   platform::MessageRecorder recorder;
-  EXPECT_EQ(stereo::convertInputToEyes(*inst.obj, nullptr), -1);
-  EXPECT_EQ(stereo::convertInputToEyes(*inst.obj, inst.obj->fMulti), -1) << "counts still 0";
+  EXPECT_EQ(shell::runFrame(*inst.obj, nullptr), -1);
+  EXPECT_EQ(inst.run(), -1) << "counts still 0";
+  EXPECT_EQ(effectLog.runs, 0);
   EXPECT_EQ(recorder.messages(), (Messages{{"Qov_Multi_Input3DConversion", "fMulti == NULL"},
                                            {"Error", "No valid input data present"}}));
 }
@@ -103,7 +122,7 @@ TEST(Steps, ClampIndicesAndRequests) {
   inst.set(kIdx.switchEyesIn, 0.51f);
   *inst.obj->inputConversionParams = {7, 7, 7, 7, 7, 7, 7, 7, 7};
   *inst.obj->outputConversionParams = {7, 7, 7, 7, 7, 7, 7, 7, 7};
-  ASSERT_EQ(countingEffect(*inst.obj), 0);
+  ASSERT_EQ(inst.run(), 0);
   EXPECT_EQ(inst.obj->param(kIdx.inputType), 1.0f);
   EXPECT_EQ(inst.obj->param(kIdx.outputType), 0.0f);
   // 1.0 names the last entry of the list instead of failing the frame.
@@ -128,7 +147,7 @@ TEST(Steps, ClampIndicesAndRequests) {
 
   inst.set(kIdx.inputType, 0.65f);  // red-cyan
   inst.set(kIdx.outputType, 1.0f);
-  ASSERT_EQ(countingEffect(*inst.obj), 0);
+  ASSERT_EQ(inst.run(), 0);
   EXPECT_EQ(in.sourceFormat, 1018);
   EXPECT_EQ(in.sourceVariant, 1);
   EXPECT_EQ(in.sourceFamily, 1018);
@@ -138,19 +157,127 @@ TEST(Steps, ClampIndicesAndRequests) {
 TEST(Steps, FailedInputConversionStopsBeforeTheEffect) {
   Instance inst;
   inst.load();
-  inst.obj->fMulti->inFrames[0]->bytesPerPixel = 2;
+  stereo::MultiFrame& source = *inst.obj->fMulti->inFrames[0];
+  source.bytesPerPixel = 2;
   inst.obj->processMultiFrameIn1->bytesPerPixel = 2;
-  effectRuns = 0;
   platform::MessageRecorder recorder;
-  EXPECT_EQ(countingEffect(*inst.obj), -1);
-  EXPECT_EQ(effectRuns, 0);
+  const shell::FrameValues values = shell::takeFrameValues({inst.obj->paramSlots, testsupport::kUnitParameters.size()});
+  EXPECT_EQ(shell::convertInputToEyes(*inst.obj, inst.obj->fMulti, values), -1);
   EXPECT_EQ(recorder.messages(),
             (Messages{{"copyFromFramesToFrames Error.", "No support unless 24bit or 32bit pixeldata for this function."},
                       {"frameMultiConversion_3D_FramesToFrames Error converting from Frames to Frames (Eyes to eyes).",
                        "Conversion failed!"},
                       {"Qov_Multi_Input3DConversion", "No conversion algorithm for this datatype"}}));
-  inst.obj->fMulti->inFrames[0]->bytesPerPixel = 4;
+  source.bytesPerPixel = 4;
   inst.obj->processMultiFrameIn1->bytesPerPixel = 4;
+}
+
+// A frame set that does not fit the instance, or a pixel size no effect has
+// a rule for, stops the frame before anything of it runs: the effect, the
+// conversions and the parameter clamp.
+TEST(Steps, RefusedBeforeAnyStepRuns) {
+  struct Case {
+    const char* name;
+    void (*breakIt)(shell::PlugObj&);
+    void (*mend)(shell::PlugObj&);
+  };
+  const Case cases[] = {
+      {"input record of another width", [](shell::PlugObj& o) { o.fMulti->inFrames[0]->eye1Width = W + 1; },
+       [](shell::PlugObj& o) { o.fMulti->inFrames[0]->eye1Width = W; }},
+      {"output record of another pixel size", [](shell::PlugObj& o) { o.fMulti->outFrames[0]->bytesPerPixel = 3; },
+       [](shell::PlugObj& o) { o.fMulti->outFrames[0]->bytesPerPixel = 4; }},
+      // A set that fits an instance of 2-byte pixels, which none is.
+      {"2-byte pixels",
+       [](shell::PlugObj& o) {
+         o.bitDepth = shell::kBitDepth16;
+         o.fMulti->inFrames[0]->bytesPerPixel = o.fMulti->outFrames[0]->bytesPerPixel = 2;
+       },
+       [](shell::PlugObj& o) {
+         o.bitDepth = shell::kBitDepth32;
+         o.fMulti->inFrames[0]->bytesPerPixel = o.fMulti->outFrames[0]->bytesPerPixel = 4;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instance inst;
+    inst.load();
+    inst.set(kIdx.ctrXLeftEye, 3.0f);
+    c.breakIt(*inst.obj);
+    platform::MessageRecorder recorder;
+    EXPECT_EQ(inst.run(), -1);
+    EXPECT_EQ(effectLog.runs, 0);
+    EXPECT_TRUE(recorder.messages().empty());
+    EXPECT_EQ(inst.obj->param(kIdx.ctrXLeftEye), 3.0f);
+    c.mend(*inst.obj);
+  }
+}
+
+// The effect and both conversions see the values the slots held when the
+// frame started, clamped; a value set while the frame runs waits for the
+// next frame and is neither lost nor clamped away meanwhile.
+TEST(Steps, ParameterValuesAreFixedForTheFrame) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  Instance inst;
+  inst.load();
+  for (int x = 0; x < W; ++x) inst.frame[std::size_t(x) * 4] = static_cast<uint8_t>(x);  // a row to tell sides apart
+  inst.set(kIdx.inputType, nan);
+  inst.set(kIdx.outputType, -inf);
+  inst.set(kIdx.ctrXLeftEye, 1e30f);
+  inst.set(kIdx.ctrXRightEye, -0.0f);
+  inst.set(kIdx.switchEyesOut, 1.01f);
+  effectLog.writesDuringFrame = {{kIdx.outputType, 1.0f / 49 + 0.001f},  // side by side
+                                 {kIdx.ctrXLeftEye, -0.25f},
+                                 {kIdx.switchEyesIn, 0.75f}};
+  std::vector<uint8_t> host = inst.frame;
+  ASSERT_EQ(shell::processFrame(*inst.obj, host.data()), 0u);
+  EXPECT_EQ(effectLog.values, (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_TRUE(std::signbit(effectLog.values[3]) == false);
+  EXPECT_EQ(host, inst.frame) << "the output conversion took Frames, the value the frame started with";
+  // What the host reads back: the frame's clamped values, and its own writes.
+  EXPECT_EQ(inst.obj->param(kIdx.inputType), 0.0f);
+  EXPECT_EQ(inst.obj->param(kIdx.outputType), 1.0f / 49 + 0.001f);
+  EXPECT_EQ(inst.obj->param(kIdx.ctrXLeftEye), -0.25f);
+  EXPECT_EQ(inst.obj->param(kIdx.switchEyesIn), 0.75f);
+  EXPECT_EQ(inst.obj->param(kIdx.switchEyesOut), 1.0f);
+
+  // The next frame takes them: side by side, eyes swapped on the way in.
+  effectLog.writesDuringFrame.clear();
+  ASSERT_EQ(shell::processFrame(*inst.obj, host.data()), 0u);
+  EXPECT_EQ(effectLog.values[kIdx.outputType], 1.0f / 49 + 0.001f);
+  EXPECT_EQ(effectLog.values[kIdx.ctrXLeftEye], 0.0f);
+  EXPECT_EQ(inst.obj->param(kIdx.ctrXLeftEye), 0.0f);
+  EXPECT_EQ(inst.obj->outputLayoutIndex, 1);
+  EXPECT_NE(host, inst.frame);
+}
+
+// A failed output conversion fails the frame after its message: the
+// in-place wrapper leaves the host frame as it was, the copying one fills
+// its output with zeros.
+TEST(Steps, FailedOutputConversionFailsTheFrame) {
+  for (const auto& [value, caption] :
+       {std::pair{0.0f, "FramesToFrames Error converting from Frames to Frames (Eyes to eyes)."},
+        std::pair{0.03f, "FramesToSideBySide Error converting from Frames (Eyes) to SideBySide."},
+        std::pair{16.5f / 49, "FramesToRedCyan Error converting from Frames (Eyes) to RedCyan."}}) {
+    SCOPED_TRACE(caption);
+    Instance inst;
+    for (std::size_t i = 0; i < inst.frame.size(); ++i) inst.frame[i] = static_cast<uint8_t>(i * 7);
+    inst.set(kIdx.outputType, value);
+    // A second eye that claims no pixels, which every routine refuses.
+    inst.obj->processMultiFrameOut1->eye2Height = 0;
+    platform::MessageRecorder recorder;
+    std::vector<uint8_t> inPlace = inst.frame;
+    EXPECT_EQ(shell::processFrame(*inst.obj, inPlace.data()), shell::kFailure);
+    EXPECT_EQ(inPlace, inst.frame);
+    std::vector<uint8_t> copied(inst.frame.size(), 0x77);
+    void* inputs[] = {inst.frame.data()};
+    EXPECT_EQ(shell::processFrameCopy(*inst.obj, {1, inputs, copied.data()}), shell::kFailure);
+    EXPECT_EQ(copied, std::vector<uint8_t>(inst.frame.size(), 0));
+    EXPECT_EQ(effectLog.runs, 2);
+    ASSERT_FALSE(recorder.messages().empty());
+    EXPECT_EQ(recorder.messages().back(),
+              (platform::MessageRecorder::Entry{std::string("frameMultiConversion_3D_") + caption, "Conversion failed!"}));
+    inst.obj->processMultiFrameOut1->eye2Height = H;
+  }
 }
 
 }  // namespace

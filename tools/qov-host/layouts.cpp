@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "stereo/frames.h"
-#include "stereo/steps.h"
+#include "stereo/frames.h"
 
 namespace qovhost {
 namespace {

@@ -1,13 +1,28 @@
-#include "stereo/steps.h"
+#include "shell/steps.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/message.h"
+#include "shell/conversion_table.h"
 #include "shell/deliverable.h"
-#include "stereo/table.h"
 
-namespace stereo {
+namespace shell {
+
+using stereo::ConversionCallback;
+using stereo::ConversionParams;
+using stereo::Frames;
+using stereo::inputLayouts;
+using stereo::inputLayoutVariants;
+using stereo::kConversionColumns;
+using stereo::kConversionRows;
+using stereo::layoutIndex;
+using stereo::MultiFrame;
+using stereo::MultiFrameSet;
+using stereo::outputLayouts;
+using stereo::outputLayoutVariants;
+using stereo::Undefined;
+
 namespace {
 
 constexpr const char* kInputCaption = "Qov_Multi_Input3DConversion";
@@ -18,7 +33,7 @@ bool fail(const char* caption, const char* text) {
 }
 
 // The readiness and frame checks, in the order their messages come.
-bool readyForFrame(const shell::PlugObj& obj, const MultiFrameSet* frames) {
+bool readyForFrame(const PlugObj& obj, const MultiFrameSet* frames) {
   if (!obj.fMultiConvRayReady) return fail(kInputCaption, "frameMultiSupportReady or fMultiConvRayReady == false");
   if (frames == nullptr) return fail(kInputCaption, "fMulti == NULL");
   const MultiFrame* in = obj.processMultiFrameIn1;
@@ -43,18 +58,18 @@ int firstIndexOf(const std::array<int32_t, N>& list, int32_t code) {
   return static_cast<int>(std::find(list.begin(), list.end(), code) - list.begin());
 }
 
-bool switchEyesOut(const shell::PlugObj& obj, float value) {
-  return obj.deliverable->identity.switchEyesOut == shell::EyeSwapTest::AboveHalf ? value > 0.5f : value < 0.5f;
+bool switchEyesOut(const PlugObj& obj, float value) {
+  return obj.deliverable->identity.switchEyesOut == EyeSwapTest::AboveHalf ? value > 0.5f : value < 0.5f;
 }
 
 // Points `record`'s eyes at other buffers for this frame, keeping its own.
-void lend(MultiFrame& record, shell::PlugObj::OwnEyes& own, uint8_t* eye1, uint8_t* eye2) {
+void lend(MultiFrame& record, PlugObj::OwnEyes& own, uint8_t* eye1, uint8_t* eye2) {
   if (own.eye1 == nullptr) own = {record.pEye1_FrameData, record.pEye2_FrameData};
   record.pEye1_FrameData = eye1;
   record.pEye2_FrameData = eye2;
 }
 
-void giveBack(MultiFrame* record, shell::PlugObj::OwnEyes& own) {
+void giveBack(MultiFrame* record, PlugObj::OwnEyes& own) {
   if (own.eye1 == nullptr) return;
   if (record != nullptr) {
     record->pEye1_FrameData = own.eye1;
@@ -66,7 +81,7 @@ void giveBack(MultiFrame* record, shell::PlugObj::OwnEyes& own) {
 // A Frames input is copied into the effect's input eyes, which it only reads:
 // they may be the input record's own buffers, the eyes in the order the copy
 // would give them, and the copy then goes onto itself.
-void lendInputEyes(shell::PlugObj& obj, const MultiFrame& source, bool swapped) {
+void lendInputEyes(PlugObj& obj, const MultiFrame& source, bool swapped) {
   uint8_t* first = swapped ? source.pEye2_FrameData : source.pEye1_FrameData;
   uint8_t* second = swapped ? source.pEye1_FrameData : source.pEye2_FrameData;
   if (first == nullptr || second == nullptr) return;
@@ -76,12 +91,28 @@ void lendInputEyes(shell::PlugObj& obj, const MultiFrame& source, bool swapped) 
 // A Frames output copies the effect's output eyes into the output record's:
 // the effect may write those directly, the first of the record (the host's
 // frame while a wrapper runs) in the eye that the copy would take from.
-void lendOutputEyes(shell::PlugObj& obj, const MultiFrame& destination, bool swapped) {
+void lendOutputEyes(PlugObj& obj, const MultiFrame& destination, bool swapped) {
   uint8_t* first = destination.pEye1_FrameData;
   uint8_t* second = destination.pEye2_FrameData;
   if (first == nullptr || second == nullptr || first == second) return;
   if (swapped) std::swap(first, second);
   lend(*obj.processMultiFrameOut1, obj.lentOutput, first, second);
+}
+
+// Whether a frame set's input and output records 0 hold frames of the
+// instance's pixel size and size, which every buffer of the instance is made
+// for. A record without a buffer passes: the readiness checks refuse it with
+// their messages.
+bool frameSetFitsInstance(const PlugObj& obj, const MultiFrameSet* frames) {
+  if (frames == nullptr) return true;
+  const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixelForBitDepth(obj.bitDepth);
+  const auto fits = [&](const MultiFrame* r) {
+    if (r == nullptr || r->pEye1_FrameData == nullptr) return true;
+    return r->bytesPerPixel == b && r->eye1Width == w && r->eye1Height == h &&
+           (r->pEye2_FrameData == nullptr || (r->eye2Width == w && r->eye2Height == h));
+  };
+  return fits(frames->inCount > 0 ? frames->inFrames[0] : nullptr) &&
+         fits(frames->outCount > 0 ? frames->outFrames[0] : nullptr);
 }
 
 bool sameImageSize(const MultiFrame& a, const MultiFrame& b) {
@@ -91,17 +122,39 @@ bool sameImageSize(const MultiFrame& a, const MultiFrame& b) {
 
 }  // namespace
 
-void returnLentEyes(shell::PlugObj& obj) {
+int runFrame(PlugObj& obj, MultiFrameSet* frames) {
+  if (!frameSetFitsInstance(obj, frames)) return -1;
+  // Every effect has rules for 3- and 4-byte pixels only.
+  const int32_t bytesPerPixel = bytesPerPixelForBitDepth(obj.bitDepth);
+  if (bytesPerPixel != 3 && bytesPerPixel != 4) return -1;
+  const FrameValues values = takeFrameValues({obj.paramSlots, obj.deliverable->parameters.size()});
+  int answer = convertInputToEyes(obj, frames, values);
+  if (answer == 0) {
+    const MultiFrame& in = *obj.processMultiFrameIn1;
+    const MultiFrame& out = *obj.processMultiFrameOut1;
+    const FrameContext frame{obj.effect,
+                             values.all(),
+                             {{in.pEye1_FrameData, in.pEye2_FrameData}, {out.pEye1_FrameData, out.pEye2_FrameData}},
+                             obj.frameWidth,
+                             obj.frameHeight,
+                             bytesPerPixel,
+                             obj.orientation};
+    answer = obj.deliverable->hooks.frame(frame) == 0 ? convertEyesToOutput(obj, frames, values) : -1;
+  }
+  returnLentEyes(obj);
+  return answer;
+}
+
+void returnLentEyes(PlugObj& obj) {
   giveBack(obj.processMultiFrameIn1, obj.lentInput);
   giveBack(obj.processMultiFrameOut1, obj.lentOutput);
 }
 
-int convertInputToEyes(shell::PlugObj& obj, MultiFrameSet* frames) {
-  shell::clampParameters(obj);
-  const shell::StereoIndices stereo =
-      shell::stereoIndices(static_cast<uint32_t>(obj.deliverable->parameters.size()));
-  obj.inputLayoutIndex = layoutIndex(obj.param(stereo.inputType), kConversionRows);
-  obj.outputLayoutIndex = layoutIndex(obj.param(stereo.outputType), kConversionColumns);
+int convertInputToEyes(PlugObj& obj, MultiFrameSet* frames, const FrameValues& values) {
+  const StereoIndices stereo = stereoIndices(static_cast<uint32_t>(values.count));
+  const float* v = values.value.data();
+  obj.inputLayoutIndex = layoutIndex(v[stereo.inputType], kConversionRows);
+  obj.outputLayoutIndex = layoutIndex(v[stereo.outputType], kConversionColumns);
 
   if (!readyForFrame(obj, frames)) return -1;
 
@@ -115,7 +168,7 @@ int convertInputToEyes(shell::PlugObj& obj, MultiFrameSet* frames) {
   ConversionParams& request = *obj.inputConversionParams;
   request = ConversionParams{};
   request.bytesPerPixel = frames->inFrames[0]->bytesPerPixel;
-  request.swapDestinationEyes = obj.param(stereo.switchEyesIn) > 0.5f ? 1 : 0;
+  request.swapDestinationEyes = v[stereo.switchEyesIn] > 0.5f ? 1 : 0;
   request.alphaFlag = 1;
   request.swapSourceEyes = 0;
   request.sourceFormat = code;
@@ -136,21 +189,21 @@ int convertInputToEyes(shell::PlugObj& obj, MultiFrameSet* frames) {
   const MultiFrame* destination = frames->outCount > 0 ? frames->outFrames[0] : nullptr;
   if (onLoan && (outputCode == Frames || outputCode == Undefined) && destination != nullptr &&
       sameImageSize(*destination, *obj.processMultiFrameOut1)) {
-    lendOutputEyes(obj, *destination, switchEyesOut(obj, obj.param(stereo.switchEyesOut)));
+    lendOutputEyes(obj, *destination, switchEyesOut(obj, v[stereo.switchEyesOut]));
   }
   return 0;
 }
 
-int convertEyesToOutput(shell::PlugObj& obj, MultiFrameSet* frames) {
+int convertEyesToOutput(PlugObj& obj, MultiFrameSet* frames, const FrameValues& values) {
   if (frames == nullptr || frames->outCount <= 0 || frames->outFrames[0] == nullptr) return -1;
   // "3D Output Type" 1.0 selects the last entry (Undefined, converted as Frames).
   const int index = std::clamp(obj.outputLayoutIndex, 0, kConversionColumns - 1);
   const int column = firstIndexOf(outputLayouts, outputLayouts[index]);
-  const shell::StereoIndices stereo = shell::stereoIndices(static_cast<uint32_t>(obj.deliverable->parameters.size()));
+  const StereoIndices stereo = stereoIndices(static_cast<uint32_t>(values.count));
 
   ConversionParams& request = *obj.outputConversionParams;
   request.bytesPerPixel = obj.processMultiFrameOut1->bytesPerPixel;
-  request.swapSourceEyes = switchEyesOut(obj, obj.param(stereo.switchEyesOut)) ? 1 : 0;
+  request.swapSourceEyes = switchEyesOut(obj, values.value[stereo.switchEyesOut]) ? 1 : 0;
   request.alphaFlag = 1;
   request.swapDestinationEyes = 0;
   request.sourceFormat = Frames;
@@ -162,4 +215,4 @@ int convertEyesToOutput(shell::PlugObj& obj, MultiFrameSet* frames) {
   return convert(obj.processMultiFrameOut1, frames->outFrames[0], &request) == 0 ? 0 : -1;
 }
 
-}  // namespace stereo
+}  // namespace shell

@@ -4,22 +4,23 @@
 // layout (columns, in the order of outputLayouts).
 
 #include "shell/instance.h"
+#include "stereo/frames.h"
 
-namespace stereo {
+namespace shell {
 
-inline constexpr int kConversionCells = kConversionRows * kConversionColumns;
+inline constexpr int kConversionCells = stereo::kConversionRows * stereo::kConversionColumns;
 
 // Creates the table when the instance has none, fills it and sets
 // fMultiConvRayReady; leaves a filled table unchanged. Answers 0, or -1 when
 // the table's memory cannot be had.
-[[nodiscard]] int buildConversionTable(shell::PlugObj& obj);
+[[nodiscard]] int buildConversionTable(PlugObj& obj);
 
 // Turns every cell into {1, 1, FramesToFrames} and clears the flag; does
 // nothing when the flag is clear. The memory stays with the instance.
-void resetConversionTable(shell::PlugObj& obj);
+void resetConversionTable(PlugObj& obj);
 
-inline const ConversionEntry& conversionCell(const shell::PlugObj& obj, int row, int column) {
-  return obj.fMultiConvRay[row * kConversionColumns + column];
+inline const stereo::ConversionEntry& conversionCell(const PlugObj& obj, int row, int column) {
+  return obj.fMultiConvRay[row * stereo::kConversionColumns + column];
 }
 
-}  // namespace stereo
+}  // namespace shell

@@ -1,0 +1,11 @@
+#include "effects/morph/hooks.h"
+#include "effects/morph/render.h"
+
+namespace morph {
+
+int runFrame(const shell::FrameContext& frame) {
+  renderFrame(frame);
+  return 0;
+}
+
+}  // namespace morph
