@@ -22,20 +22,20 @@ constexpr uint8_t crossSmooth(unsigned c, unsigned l, unsigned r, unsigned u, un
 
 enum class PixelPath {
   None,  // a pixel size other than 3 or 4: nothing is written
-  A,     // 4 bytes, alpha carried or combined
-  B,     // 4 bytes, alpha written as 255
-  C,     // 3 bytes
+  KeepAlpha,    // 4 bytes, alpha carried or combined
+  OpaqueAlpha,  // 4 bytes, alpha written as 255
+  ThreeBytes,   // 3 bytes
 };
 
-struct PathA {
+struct KeepAlphaPath {
   static constexpr int kBytes = 4;
   static constexpr bool kCarriesAlpha = true;
 };
-struct PathB {
+struct OpaqueAlphaPath {
   static constexpr int kBytes = 4;
   static constexpr bool kCarriesAlpha = false;
 };
-struct PathC {
+struct ThreeBytePath {
   static constexpr int kBytes = 3;
   static constexpr bool kCarriesAlpha = false;
 };
@@ -45,14 +45,14 @@ struct PathC {
 template <class Fn>
 void withPath(PixelPath path, Fn&& fn) {
   switch (path) {
-    case PixelPath::A: fn(PathA{}); break;
-    case PixelPath::B: fn(PathB{}); break;
-    case PixelPath::C: fn(PathC{}); break;
+    case PixelPath::KeepAlpha: fn(KeepAlphaPath{}); break;
+    case PixelPath::OpaqueAlpha: fn(OpaqueAlphaPath{}); break;
+    case PixelPath::ThreeBytes: fn(ThreeBytePath{}); break;
     case PixelPath::None: break;
   }
 }
 
-// Copies n pixels: every byte on paths A and C (one block); on path B the
+// Copies n pixels: every byte on the alpha-keeping and 3-byte paths (one block); on the opaque path the
 // colours with alpha 255, a word per pixel with the fourth byte set.
 template <class Path>
 inline void copyPixels(uint8_t* d, const uint8_t* s, int64_t n) {
@@ -220,7 +220,7 @@ inline U32x4 gatherBytes(PixelBlock block) {
 // in the two low bytes.
 inline U32x4 greyPixels(U32x4 grey) { return mul16(grey, 257) | (grey << 16); }
 
-// A pixel copied by `Path`: path B writes alpha 255.
+// A pixel copied by `Path`: the opaque path writes alpha 255.
 template <class Path>
 inline U32x4 copied(U32x4 pixels) {
   if constexpr (Path::kBytes == 4 && !Path::kCarriesAlpha) return pixels | 0xFF000000u;

@@ -35,8 +35,8 @@ EyePair eyesOf(const MultiFrame& record, bool swap) {
 }
 
 PixelPath pathFor(int32_t bytesPerPixel, bool alphaFlag) {
-  if (bytesPerPixel == 4) return alphaFlag ? PixelPath::A : PixelPath::B;
-  if (bytesPerPixel == 3) return PixelPath::C;
+  if (bytesPerPixel == 4) return alphaFlag ? PixelPath::KeepAlpha : PixelPath::OpaqueAlpha;
+  if (bytesPerPixel == 3) return PixelPath::ThreeBytes;
   return PixelPath::None;
 }
 

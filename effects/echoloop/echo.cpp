@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/angle.h"
+
 namespace echoloop {
 namespace {
 
@@ -33,9 +35,7 @@ FrameValues frameValues(ParameterValues v, int32_t bytesPerPixel, int32_t orient
   const float r = orientation == 2 ? 1.0f - v[param::kRotation] : v[param::kRotation];
   float a = (30.0f - 60.0f * r) * kPi / 180.0f;
   const float twoPi = 2.0f * kPi;
-  while (a > twoPi) a -= twoPi;
-  while (a < 0.0f) a += twoPi;
-  f.angle = a;
+  f.angle = platform::wrapAngle(a, twoPi);
   return f;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effects/filmtiles/film.h"
+#include "platform/angle.h"
 #include "platform/lanes.h"
 #include "platform/parallel.h"
 
@@ -84,8 +85,7 @@ NewestTile newestTile(ParameterValues v, const FrameShape& f, const Grid& g, int
   const float r = f.bottomUp ? v[param::kRotation] : 1.0f - v[param::kRotation];
   float a = (180.0f - 360.0f * r) * kPi / 180.0f;
   const float twoPi = 2.0f * kPi;
-  while (a > twoPi) a -= twoPi;
-  while (a < 0.0f) a += twoPi;
+  a = platform::wrapAngle(a, twoPi);
   tile.angle = a;
   const float c = std::cos(a), s = std::sin(a);
 

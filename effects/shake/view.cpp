@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "effects/shake/shake.h"
+#include "platform/angle.h"
 
 namespace shake {
 namespace {
@@ -37,8 +38,7 @@ ShakeMap shakeMap(const ShakeValues& shake, const MotionChannels& channels, Jitt
   constexpr double kTwoPi = 2.0 * std::numbers::pi;
   double a = std::numbers::pi * static_cast<double>(shake.rotationAmplitude) *
              (static_cast<double>(channels.rotation.position) - 0.5);
-  while (a > kTwoPi) a -= kTwoPi;
-  while (a < 0.0) a += kTwoPi;
+  a = platform::wrapAngle(a, kTwoPi);
   const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
 
   const float cx = (shake.zoom * shake.sidewaysAmplitude * (channels.sideways.position - 0.5f) + 0.5f) * w;

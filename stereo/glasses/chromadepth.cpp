@@ -30,7 +30,7 @@ const std::array<uint32_t, 256>& rampWords() {
 }
 
 // Both eyes' lumas pick ramp entries, and the pixel is their mean, weighted
-// by the alphas on path A.
+// by the alphas where alpha is kept.
 template <class Path>
 void chromaDepthBlock(const uint32_t* ramp, const PixelBlock* eyes, PixelBlock* out) {
   // SSE2 has no gather: the lumas go through memory to plain loads of the ramp.

@@ -14,7 +14,7 @@ struct Bgr {
 };
 
 // Colour formulas from the two lumas (0 to 254) and a factor: the mean alpha
-// t on path A, 1 on paths B and C. Only amber-blue's products take it.
+// t where alpha is kept, 1 on the opaque and 3-byte paths. Only amber-blue's products take it.
 // Products run in 16 bits (mul16): every one stays below 2^16, or only its
 // low eight bits are kept.
 struct RedCyanColours {

@@ -111,8 +111,8 @@ TEST(ChromaDepthCombine, WorkedPixels) {
   };
   const Case cases[] = {
       {"black, 3 bytes", 3, false, false, kBlack, kBlack, {19, 0, 19}},
-      {"black, path B", 4, false, false, withAlpha(kBlack, 0), kBlack, {19, 0, 19, 255}},
-      {"black, path A", 4, true, false, kBlack, kBlack, {18, 0, 18, 255}},
+      {"black, opaque alpha", 4, false, false, withAlpha(kBlack, 0), kBlack, {19, 0, 19, 255}},
+      {"black, alpha kept", 4, true, false, kBlack, kBlack, {18, 0, 18, 255}},
       {"white", 3, false, false, kWhite, kWhite, {19, 0, 0}},
       {"black and white", 3, false, false, kBlack, kWhite, {19, 0, 9}},
       {"black and white, swapped", 3, false, true, kBlack, kWhite, {19, 0, 9}},
@@ -167,7 +167,7 @@ TEST(ChromaDepthCombine, EveryLumaPicksItsEntry) {
   }
 }
 
-// Two opaque eyes of one luma give the entry, or one below it on path A,
+// Two opaque eyes of one luma give the entry, or one below it where alpha is kept,
 // where the sum is divided by 512: two entries of 221 give 220.
 TEST(ChromaDepthCombine, OpaqueAlphaPathDividesBy512) {
   const auto& byLuma = glassestest::pixelsByLuma();

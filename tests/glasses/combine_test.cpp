@@ -53,12 +53,12 @@ TEST(GlassesCombine, WorkedPixels) {
       {"amber, both white", combineFromEyesToAmberBlue, AmberBlue, 3, false, false, kWhite, kWhite, {254, 118, 240}},
       {"amber, luma 1", combineFromEyesToAmberBlue, AmberBlue, 3, false, false, kLuma1, kBlack, {0, 69, 136}},
       {"amber, luma 4", combineFromEyesToAmberBlue, AmberBlue, 3, false, false, kLuma4, kBlack, {0, 20, 32}},
-      {"amber path B", combineFromEyesToAmberBlue, AmberBlue, 4, false, false, kWhite, kWhite, {254, 118, 240, 255}},
-      {"amber path A, opaque", combineFromEyesToAmberBlue, AmberBlue, 4, true, false, kWhite, kWhite,
+      {"amber opaque alpha", combineFromEyesToAmberBlue, AmberBlue, 4, false, false, kWhite, kWhite, {254, 118, 240, 255}},
+      {"amber alpha kept, opaque", combineFromEyesToAmberBlue, AmberBlue, 4, true, false, kWhite, kWhite,
        {2, 138, 16, 255}},
-      {"amber path A, transparent", combineFromEyesToAmberBlue, AmberBlue, 4, true, false, withAlpha(kWhite, 0),
+      {"amber alpha kept, transparent", combineFromEyesToAmberBlue, AmberBlue, 4, true, false, withAlpha(kWhite, 0),
        withAlpha(kWhite, 0), {0, 0, 0, 0}},
-      {"amber path A, t 128 and even lumas", combineFromEyesToAmberBlue, AmberBlue, 4, true, false,
+      {"amber alpha kept, t 128 and even lumas", combineFromEyesToAmberBlue, AmberBlue, 4, true, false,
        withAlpha(kWhite, 128), withAlpha(kGrey130, 129), {0, 0, 0, 128}},
       {"green-purple, both white", combineFromEyesToGreenPurple, GreenPurple, 3, false, false, kWhite, kWhite,
        {167, 120, 140}},
@@ -86,7 +86,7 @@ TEST(GlassesCombine, WorkedPixels) {
        {0, 254, 0}},
       {"red-green 1046, eyes swapped", combineFromEyesToRedGreen, 1046, 3, false, true, kWhite, kBlack,
        {0, 254, 0}},
-      {"red-green 1047 on path A", combineFromEyesToRedGreen, 1047, 4, true, false, kBlack, withAlpha(kWhite, 0),
+      {"red-green 1047 where alpha is kept", combineFromEyesToRedGreen, 1047, 4, true, false, kBlack, withAlpha(kWhite, 0),
        {254, 254, 0, 127}},
       {"red-blue 1013, black and white", combineFromEyesToRedBlue, 1013, 3, false, false, kBlack, kWhite,
        {254, 0, 0}},
@@ -115,7 +115,7 @@ int mod256(int v) { return ((v % 256) + 256) % 256; }
 // 255 x 255 frame has luma x in eye 1 and luma y in eye 2, and alphas that
 // vary over the frame.
 TEST(GlassesCombine, EveryLumaPairFollowsTheColourTable) {
-  using Formula = std::array<int, 3> (*)(int l1, int l2, int t, bool pathA);
+  using Formula = std::array<int, 3> (*)(int l1, int l2, int t, bool keepsAlpha);
   struct Family {
     const char* name;
     LayoutRoutine routine;
@@ -134,8 +134,8 @@ TEST(GlassesCombine, EveryLumaPairFollowsTheColourTable) {
          return std::array<int, 3>{(l1 + 20 * l2) / 275, (l1 + 66 * l2) / 321, (l1 + 112 * l2) / 367};
        }},
       {"AmberBlue", combineFromEyesToAmberBlue, 1036,
-       [](int l1, int l2, int t, bool pathA) {
-         return pathA ? std::array<int, 3>{mod256(l2 * t), mod256(69 * l1 * t), mod256(-120 * l1 * t)}
+       [](int l1, int l2, int t, bool keepsAlpha) {
+         return keepsAlpha ? std::array<int, 3>{mod256(l2 * t), mod256(69 * l1 * t), mod256(-120 * l1 * t)}
                       : std::array<int, 3>{l2, mod256(69 * l1), mod256(-120 * l1)};
        }},
       {"GreenPurple", combineFromEyesToGreenPurple, 1046,
@@ -173,10 +173,10 @@ TEST(GlassesCombine, EveryLumaPairFollowsTheColourTable) {
       for (int y = 0; y < N && mismatches < 5; ++y)
         for (int x = 0; x < N && mismatches < 5; ++x) {
           const int t = (alpha1(x, y) + alpha2(x, y)) / 2;
-          const bool pathA = n == 4 && path.alphaFlag;
-          const auto colours = f.formula(x, y, t, pathA);
+          const bool keepsAlpha = n == 4 && path.alphaFlag;
+          const auto colours = f.formula(x, y, t, keepsAlpha);
           std::vector<uint8_t> want{uint8_t(colours[0]), uint8_t(colours[1]), uint8_t(colours[2])};
-          if (n == 4) want.push_back(pathA ? uint8_t(t) : uint8_t(255));
+          if (n == 4) want.push_back(keepsAlpha ? uint8_t(t) : uint8_t(255));
           if (glassestest::pixelBytes(destination.eye1, x, y) != want) {
             ++mismatches;
             ADD_FAILURE() << "lumas " << x << ", " << y << " alphas " << int(alpha1(x, y)) << ", "
@@ -202,12 +202,12 @@ const Combiner kCombiners[] = {
     {"ChromaDepth", combineFromEyesToChromaDepth, ChromaDepth},
 };
 
-// Byte 3 is the mean alpha rounded down on path A, 255 on path B, whatever
-// the formula; the ChromaDepth combine does the same.
+// Byte 3 is the mean alpha rounded down where alpha is kept, 255 with opaque
+// alpha, whatever the formula; the ChromaDepth combine does the same.
 TEST(GlassesCombine, AlphaByte) {
   struct Alphas {
     uint8_t a1, a2;
-    int pathA;
+    int keepsAlpha;
   };
   const Alphas alphas[] = {{255, 0, 127}, {255, 254, 254}, {0, 0, 0}, {3, 4, 3}};
   for (const Combiner& combiner : kCombiners) {
@@ -216,7 +216,7 @@ TEST(GlassesCombine, AlphaByte) {
       const Px e1 = withAlpha(kGrey130, a.a1), e2 = withAlpha(kWhite, a.a2);
       const auto onA = glassestest::runOnePixel(combiner.routine, e1, e2, 4, true, false, false, combiner.code);
       const auto onB = glassestest::runOnePixel(combiner.routine, e1, e2, 4, false, false, false, combiner.code);
-      EXPECT_EQ(onA.eye1[3], a.pathA);
+      EXPECT_EQ(onA.eye1[3], a.keepsAlpha);
       EXPECT_EQ(onB.eye1[3], 255);
     }
   }
@@ -307,7 +307,7 @@ TEST(GlassesCombine, YellowBlueAndLightYellowLilacAreByteIdentical) {
 
 // Combine, then split with the same family: red-cyan, red-green and
 // red-blue give each eye its own luma; yellow-blue and light-yellow-lilac
-// give them back exchanged. On path A both eyes carry the mean alpha.
+// give them back exchanged. Where alpha is kept both eyes carry the mean alpha.
 TEST(GlassesRoundTrip, CombineThenSplit) {
   struct Case {
     const char* name;

@@ -54,11 +54,11 @@ TEST(StereoSetupBlock, BitDepthMessagesAndWhatFollowsThem) {
     PixelPath path;
   };
   const Case cases[] = {
-      {4, 4, 4, {}, 0, PixelPath::A},
-      {3, 3, 3, {}, 0, PixelPath::C},
-      {4, 3, 3, {kRecordsDiffer}, 0, PixelPath::C},
-      {3, 4, 3, {kRecordsDiffer, kArgumentDiffers}, 0, PixelPath::C},
-      {4, 4, 3, {kArgumentDiffers}, 0, PixelPath::C},
+      {4, 4, 4, {}, 0, PixelPath::KeepAlpha},
+      {3, 3, 3, {}, 0, PixelPath::ThreeBytes},
+      {4, 3, 3, {kRecordsDiffer}, 0, PixelPath::ThreeBytes},
+      {3, 4, 3, {kRecordsDiffer, kArgumentDiffers}, 0, PixelPath::ThreeBytes},
+      {4, 4, 3, {kArgumentDiffers}, 0, PixelPath::ThreeBytes},
       {3, 4, 4, {kRecordsDiffer}, -1, PixelPath::None},
       {3, 3, 4, {kArgumentDiffers}, -1, PixelPath::None},
       {4, 3, 4, {kRecordsDiffer, kArgumentDiffers}, -1, PixelPath::None},
@@ -117,8 +117,8 @@ TEST(StereoSetupBlock, PixelPathFollowsTheArgumentAndTheAlphaFlag) {
     bool alpha;
     PixelPath path;
   };
-  for (const Case c : {Case{4, true, PixelPath::A}, Case{4, false, PixelPath::B}, Case{3, true, PixelPath::C},
-                       Case{3, false, PixelPath::C}}) {
+  for (const Case c : {Case{4, true, PixelPath::KeepAlpha}, Case{4, false, PixelPath::OpaqueAlpha}, Case{3, true, PixelPath::ThreeBytes},
+                       Case{3, false, PixelPath::ThreeBytes}}) {
     SCOPED_TRACE(std::to_string(c.bpp) + (c.alpha ? " with alpha flag" : " without alpha flag"));
     Buffers b;
     const MultiFrame s = b.source(c.bpp), d = b.destination(c.bpp);

@@ -8,12 +8,12 @@ struct PathCase {
   const char* name;
   int bytesPerPixel;
   bool alphaFlag;
-  // Path B: 4-byte pixels whose alpha byte is written as 255.
+  // The opaque path: 4-byte pixels whose alpha byte is written as 255.
   constexpr bool opaque() const { return bytesPerPixel == 4 && !alphaFlag; }
 };
 
-// Path C ignores the flag, so it runs both ways.
+// The 3-byte path ignores the flag, so it runs both ways.
 inline constexpr PathCase kPaths[] = {
-    {"A", 4, true}, {"B", 4, false}, {"C", 3, false}, {"C, alpha flag set", 3, true}};
+    {"alpha kept", 4, true}, {"opaque alpha", 4, false}, {"3 bytes", 3, false}, {"3 bytes, alpha flag set", 3, true}};
 
 }  // namespace testsupport
