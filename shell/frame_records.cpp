@@ -5,7 +5,6 @@
 #include <new>
 
 #include "platform/buffer.h"
-#include "platform/parallel.h"
 
 namespace shell {
 namespace {
@@ -99,14 +98,6 @@ bool prepareOneImageRecord(stereo::MultiFrame& record, int32_t width, int32_t he
   record.eye1Height = record.eye2Height = height;
   record.bytesPerPixel = bytesPerPixel;
   record.format = bytesPerPixel == 3 || bytesPerPixel == 4 ? stereo::Frames : stereo::Undefined;
-  return true;
-}
-
-bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width, int32_t height,
-                int32_t bytesPerPixel) {
-  if (!prepareRecord(record, width, height, bytesPerPixel)) return false;
-  void* eyes[] = {record.pEye1_FrameData, record.pEye2_FrameData};
-  platform::parallelCopy(frame, eyes, 2, static_cast<std::size_t>(frameBytes(width, height, bytesPerPixel)));
   return true;
 }
 

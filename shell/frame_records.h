@@ -29,10 +29,6 @@ void emptyRecord(stereo::MultiFrame& record);
 [[nodiscard]] bool prepareOneImageRecord(stereo::MultiFrame& record, int32_t width, int32_t height,
                                          int32_t bytesPerPixel);
 
-// prepareRecord, then the frame copied into both eyes.
-[[nodiscard]] bool loadRecord(stereo::MultiFrame& record, const uint8_t* frame, int32_t width, int32_t height,
-                              int32_t bytesPerPixel);
-
 // fMulti: counts 0 and sixteen empty input and output records.
 stereo::MultiFrameSet* createFrameSet();
 void releaseFrameSet(stereo::MultiFrameSet* set);

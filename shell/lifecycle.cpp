@@ -72,7 +72,7 @@ class OutputToHost {
   OutputToHost& operator=(const OutputToHost&) = delete;
 
   // The output in the host frame: there already, or copied from eye 1 of the
-  // record if the per-frame routine put another buffer there, zeros if none.
+  // record if the frame put another buffer there, zeros if none.
   void handBack(std::size_t bytes) const {
     const uint8_t* eye = record_.pEye1_FrameData;
     if (eye == host_) return;

@@ -15,7 +15,8 @@ void deInstantiate(PlugObj* obj);
 
 uint32_t processFrame(PlugObj& obj, void* frame);
 uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames);
-// Function code 16: the per-frame routine once more, outside the wrappers.
+// Function code 16: the frame once more on the loaded frame set, outside the
+// wrappers.
 uint32_t processFrameAgain(PlugObj& obj, void* input);
 
 }  // namespace shell

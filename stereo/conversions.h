@@ -23,7 +23,9 @@ ConversionCallback frameMultiConversion_3D_FramesToFrames();
 ConversionCallback conversionFor(int32_t inCode, int32_t outCode);
 
 // Every callback by its name ("frameMultiConversion_3D_SideBySideToLines"),
-// and back; nullptr and "" for names and pointers that are not ours.
+// and back; nullptr and "" for names and pointers that are not ours. Only
+// tests ask, to tell which callback fills a cell; they stay here because the
+// names are the callbacks' own, which their failure captions are built from.
 ConversionCallback conversionNamed(std::string_view name);
 std::string_view conversionName(ConversionCallback callback);
 

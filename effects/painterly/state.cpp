@@ -14,9 +14,7 @@ int createImages(PainterlyState& state, int32_t width, int32_t height, int32_t b
   const int64_t bytes = platform::byteCount(width, height, bytesPerPixel);
   state.resultEye1 = platform::allocateZeroed<uint8_t>(bytes);
   state.resultEye2 = platform::allocateZeroed<uint8_t>(bytes);
-  state.mixEye1 = platform::allocateZeroed<uint8_t>(bytes);
-  state.mixEye2 = platform::allocateZeroed<uint8_t>(bytes);
-  return state.resultEye1 && state.resultEye2 && state.mixEye1 && state.mixEye2 ? 0 : -1;
+  return state.resultEye1 && state.resultEye2 ? 0 : -1;
 }
 
 int createTables(PainterlyState& state, float mode, RandomDraw draw) {

@@ -28,10 +28,6 @@ struct PainterlyState {
   // Paint images, kept from frame to frame: both luma passes blend into them.
   platform::Buffer<uint8_t> resultEye1;
   platform::Buffer<uint8_t> resultEye2;
-  // Where a mix of the result with the shaded eye would go before its copy
-  // to the output; the frame blends into the output directly instead.
-  platform::Buffer<uint8_t> mixEye1;
-  platform::Buffer<uint8_t> mixEye2;
   const platform::SinCosEntry* sinCosTable;  // the library's
   const BrushTable* brushTable;              // the library's
   // Rebuilt every frame: dot densities (1 byte per pixel) and canvases (4).

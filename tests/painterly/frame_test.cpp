@@ -129,7 +129,7 @@ TEST(Instance, CreationDrawsTheNoiseBytesInOrder) {
     EXPECT_EQ(st.currentMode, &st.modeTable[2]);  // "Mode" 0.27
     EXPECT_EQ(st.sinCosTable, platform::sinCosTable());
     const std::size_t image = std::size_t(w) * std::size_t(h) * std::size_t(bpp);
-    for (const uint8_t* b : {st.resultEye1.get(), st.resultEye2.get(), st.mixEye1.get(), st.mixEye2.get()}) {
+    for (const uint8_t* b : {st.resultEye1.get(), st.resultEye2.get()}) {
       EXPECT_EQ(testing::bytesOf(b, image), std::vector<uint8_t>(image, 0));
     }
   }

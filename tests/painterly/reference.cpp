@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "effects/painterly/luma.h"
 #include "shell/eye_mix.h"
@@ -180,10 +181,12 @@ void runEffectPlain(PainterlyState& st, ParameterValues v, const shell::Eyes& ey
   shadePass(st, v, eyes, noiseOffset);
   lumaPass(st, LumaPass::Input, v, eyes.input, st.bytesPerPixel, eyes);
   const int32_t w = st.width, h = st.height, bpp = st.bytesPerPixel;
-  uint8_t* mixes[2] = {st.mixEye1.get(), st.mixEye2.get()};
+  // The mix goes into images of its own, then to the output eyes.
+  const std::size_t bytes = std::size_t(int64_t{w} * h * bpp);
+  std::vector<uint8_t> mixes[2] = {std::vector<uint8_t>(bytes), std::vector<uint8_t>(bytes)};
   const uint8_t* results[2] = {st.resultEye1.get(), st.resultEye2.get()};
-  for (int e = 0; e < 2; ++e) shell::doMix(mixes[e], results[e], eyes.output[e], w, h, bpp, q.feedbackAmount);
-  for (int e = 0; e < 2; ++e) std::memcpy(eyes.output[e], mixes[e], std::size_t(int64_t{w} * h * bpp));
+  for (int e = 0; e < 2; ++e) shell::doMix(mixes[e].data(), results[e], eyes.output[e], w, h, bpp, q.feedbackAmount);
+  for (int e = 0; e < 2; ++e) std::memcpy(eyes.output[e], mixes[e].data(), bytes);
 }
 
 }  // namespace painterly::reference

@@ -128,20 +128,19 @@ TEST(Lifecycle, FailedSetUpLeavesNothingBehind) {
 
 namespace {
 
-// A record whose two eyes share one buffer is released once, and loading a
-// frame into it gives each eye a buffer of its own.
+// A record whose two eyes share one buffer is released once, and preparing
+// it for a frame gives each eye a zeroed buffer of its own.
 TEST(FrameRecords, SharedEyeBufferIsReleasedOnce) {
-  for (bool loadFirst : {false, true}) {
+  for (bool prepareFirst : {false, true}) {
     stereo::MultiFrame* record = shell::createEmptyRecord();
     ASSERT_NE(record, nullptr);
     auto* shared = static_cast<uint8_t*>(std::calloc(2 * 2 * 4, 1));
     *record = {stereo::Frames, 4, shared, 2, 2, shared, 2, 2};
-    if (loadFirst) {
-      const std::vector<uint8_t> frame(2 * 2 * 3, 9);
-      ASSERT_TRUE(shell::loadRecord(*record, frame.data(), 2, 2, 3));
+    if (prepareFirst) {
+      ASSERT_TRUE(shell::prepareRecord(*record, 2, 2, 3));
       EXPECT_NE(record->pEye1_FrameData, record->pEye2_FrameData);
       EXPECT_EQ(record->bytesPerPixel, 3);
-      EXPECT_EQ(std::vector<uint8_t>(record->pEye2_FrameData, record->pEye2_FrameData + 12), frame);
+      EXPECT_EQ(std::vector<uint8_t>(record->pEye2_FrameData, record->pEye2_FrameData + 12), std::vector<uint8_t>(12, 0));
     }
     shell::releaseRecord(record);  // the sanitizer build reports a double release
   }
