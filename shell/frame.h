@@ -35,4 +35,10 @@ struct FrameContext {
   }
 };
 
+// The effect's state, of the type its set-up hooks made.
+template <class State>
+State& effectState(const FrameContext& frame) {
+  return *static_cast<State*>(frame.state);
+}
+
 }  // namespace shell

@@ -47,6 +47,12 @@ struct PlugObj {
   float param(uint32_t index) const { return paramSlots[index].value.load(std::memory_order_relaxed); }
 };
 
+// The effect's state, of the type its set-up hooks made.
+template <class State>
+State& effectState(PlugObj& obj) {
+  return *static_cast<State*>(obj.effect);
+}
+
 // 4 for 32-bit video, 3 for 24-bit, 2 for anything else (which no instance holds).
 constexpr int32_t bytesPerPixelForBitDepth(int32_t bitDepth) {
   return bitDepth == 2 ? 4 : bitDepth == 1 ? 3 : 2;

@@ -39,8 +39,8 @@ struct BubblesState {
   int32_t lensCount;
 };
 
-inline BubblesState& stateOf(shell::PlugObj& obj) { return *static_cast<BubblesState*>(obj.effect); }
-inline BubblesState& stateOf(const shell::FrameContext& frame) { return *static_cast<BubblesState*>(frame.state); }
+// The state behind an instance or a frame.
+inline BubblesState& stateOf(auto& owner) { return shell::effectState<BubblesState>(owner); }
 
 // Answers 0, or -1 when a buffer or the table cannot be had. The maps come
 // first: a creation that cannot have them never builds a table.

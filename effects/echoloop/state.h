@@ -21,8 +21,8 @@ struct EchoLoopState {
   int32_t wobbleState;  // the wobble offset the last frame used
 };
 
-inline EchoLoopState& stateOf(shell::PlugObj& obj) { return *static_cast<EchoLoopState*>(obj.effect); }
-inline EchoLoopState& stateOf(const shell::FrameContext& frame) { return *static_cast<EchoLoopState*>(frame.state); }
+// The state behind an instance or a frame.
+inline EchoLoopState& stateOf(auto& owner) { return shell::effectState<EchoLoopState>(owner); }
 
 // Before the parameter slots: the state with its zeroed previous outputs
 // and the pair the next ones are written into.

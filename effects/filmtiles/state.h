@@ -24,8 +24,8 @@ struct FilmStripState {
   Grid previous;        // the grid the mosaics hold
 };
 
-inline FilmStripState& stateOf(shell::PlugObj& obj) { return *static_cast<FilmStripState*>(obj.effect); }
-inline FilmStripState& stateOf(const shell::FrameContext& frame) { return *static_cast<FilmStripState*>(frame.state); }
+// The state behind an instance or a frame.
+inline FilmStripState& stateOf(auto& owner) { return shell::effectState<FilmStripState>(owner); }
 
 // Before the parameter slots: the state with its zeroed mosaics and shown grids.
 int setupMosaics(shell::PlugObj& obj);

@@ -21,8 +21,8 @@ struct LumaKeyState {
   const platform::SinCosEntry* sinCosTable;  // the library's
 };
 
-inline LumaKeyState& stateOf(shell::PlugObj& obj) { return *static_cast<LumaKeyState*>(obj.effect); }
-inline LumaKeyState& stateOf(const shell::FrameContext& frame) { return *static_cast<LumaKeyState*>(frame.state); }
+// The state behind an instance or a frame.
+inline LumaKeyState& stateOf(auto& owner) { return shell::effectState<LumaKeyState>(owner); }
 
 // Before the parameter slots: the state with its zeroed zoom images.
 int setupImages(shell::PlugObj& obj);

@@ -112,8 +112,8 @@ struct MorphState {
   unsigned pendingTargetFields(int target) const;
 };
 
-inline MorphState& stateOf(shell::PlugObj& obj) { return *static_cast<MorphState*>(obj.effect); }
-inline MorphState& stateOf(const shell::FrameContext& frame) { return *static_cast<MorphState*>(frame.state); }
+// The state behind an instance or a frame.
+inline MorphState& stateOf(auto& owner) { return shell::effectState<MorphState>(owner); }
 
 inline MapInputs mapInputs(const shell::PlugObj& obj) {
   return {obj.frameWidth, obj.frameHeight, obj.param(param::kCtrXLeftEye), obj.param(param::kCtrXRightEye)};

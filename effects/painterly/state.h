@@ -47,8 +47,8 @@ struct PainterlyState {
 
 inline constexpr int64_t kNoiseSlack = 10000;
 
-inline PainterlyState& stateOf(shell::PlugObj& obj) { return *static_cast<PainterlyState*>(obj.effect); }
-inline PainterlyState& stateOf(const shell::FrameContext& frame) { return *static_cast<PainterlyState*>(frame.state); }
+// The state behind an instance or a frame.
+inline PainterlyState& stateOf(auto& owner) { return shell::effectState<PainterlyState>(owner); }
 
 // The two halves of creation, each answering 0 or -1. The result and mix
 // images, zeroed; then the rest, with "Mode" selecting the current mode. The

@@ -22,8 +22,8 @@ struct ShakeState {
   MotionChannels channels;
 };
 
-inline ShakeState& stateOf(shell::PlugObj& obj) { return *static_cast<ShakeState*>(obj.effect); }
-inline ShakeState& stateOf(const shell::FrameContext& frame) { return *static_cast<ShakeState*>(frame.state); }
+// The state behind an instance or a frame.
+inline ShakeState& stateOf(auto& owner) { return shell::effectState<ShakeState>(owner); }
 
 // Before the parameter slots: the state with its zeroed previous outputs and
 // the pair the next ones are written into.

@@ -54,8 +54,8 @@ struct SineWarpState {
   GeometryCache cache;
 };
 
-inline SineWarpState& stateOf(shell::PlugObj& obj) { return *static_cast<SineWarpState*>(obj.effect); }
-inline SineWarpState& stateOf(const shell::FrameContext& frame) { return *static_cast<SineWarpState*>(frame.state); }
+// The state behind an instance or a frame.
+inline SineWarpState& stateOf(auto& owner) { return shell::effectState<SineWarpState>(owner); }
 
 // Before the parameter slots: the state with its two zeroed feedback images.
 int setupImages(shell::PlugObj& obj);

@@ -36,8 +36,8 @@ struct ScratchState {
   Smoothed smoothed;
 };
 
-inline ScratchState& stateOf(shell::PlugObj& obj) { return *static_cast<ScratchState*>(obj.effect); }
-inline ScratchState& stateOf(const shell::FrameContext& frame) { return *static_cast<ScratchState*>(frame.state); }
+// The state behind an instance or a frame.
+inline ScratchState& stateOf(auto& owner) { return shell::effectState<ScratchState>(owner); }
 
 // Before the parameter slots: the state, its 128 history frames and the
 // blank one, from the system zero-filled (the pages of a frame cost nothing
