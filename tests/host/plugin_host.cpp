@@ -13,24 +13,37 @@
 namespace testhost {
 namespace {
 
-std::string privateCopy(const std::string& path) {
+// A copy in a folder of its own under the temporary folder. dlopen maps a path
+// once per process, and a removed copy stays mapped under its name: the
+// counter keeps every name new. The caller removes both once it is loaded.
+std::filesystem::path privateCopy(const std::string& path) {
   static std::atomic<int> counter{0};
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("qov-host-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  std::string folder = (fs::temp_directory_path() / "qov-host-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) throw std::runtime_error("cannot create a folder in " + folder);
   const fs::path source(path);
-  const fs::path copy =
-      dir / (source.stem().string() + "-" + std::to_string(counter.fetch_add(1)) + source.extension().string());
-  fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-  return copy.string();
+  const fs::path copy = fs::path(folder) / (source.stem().string() + "-" + std::to_string(counter.fetch_add(1)) +
+                                            source.extension().string());
+  std::error_code ec;
+  fs::copy_file(source, copy, ec);
+  if (ec) {
+    fs::remove(folder, ec);
+    throw std::runtime_error("cannot copy " + path + ": " + ec.message());
+  }
+  return copy;
 }
 
 }  // namespace
 
 Plugin::Plugin(const std::string& path) {
-  const std::string copy = privateCopy(path);
+  const std::filesystem::path copy = privateCopy(path);
   void* handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) throw std::runtime_error(std::string("dlopen failed: ") + ::dlerror());
+  const char* failure = handle == nullptr ? ::dlerror() : nullptr;
+  // The mapping outlives the file: nothing is left in the temporary folder.
+  std::error_code ec;
+  std::filesystem::remove(copy, ec);
+  std::filesystem::remove(copy.parent_path(), ec);
+  if (handle == nullptr) throw std::runtime_error(std::string("dlopen failed: ") + failure);
   plugMain_ = reinterpret_cast<shell::PlugMainFunction>(::dlsym(handle, "plugMain"));
   if (plugMain_ == nullptr) throw std::runtime_error("no plugMain in " + path);
 }
@@ -127,10 +140,10 @@ uint32_t Plugin::processFrameCopy(void* instance, const std::vector<uint8_t*>& i
 
 StderrCapture::StderrCapture() {
   std::fflush(stderr);
-  char path[] = "/tmp/qov-stderr-XXXXXX";
-  fileFd_ = ::mkstemp(path);
+  std::string path = (std::filesystem::temp_directory_path() / "qov-stderr-XXXXXX").string();
+  fileFd_ = ::mkstemp(path.data());
   if (fileFd_ < 0) throw std::runtime_error("mkstemp failed");
-  ::unlink(path);
+  ::unlink(path.c_str());
   savedFd_ = ::dup(2);
   ::dup2(fileFd_, 2);
   active_ = true;

@@ -304,6 +304,40 @@ TEST(ToolInfoSettings, ShowsTheValuesAfterTheSettings) {
   host.deInstantiate(instance);
 }
 
+// A layout parameter's value is shown with the name of the layout it selects
+// as the plug-ins read it (the top of the slider selects the last one); any
+// other value alone.
+TEST(ToolInfoSettings, ALayoutValueShowsTheLayoutItSelects) {
+  Scratch scratch;
+  const struct {
+    const char* parameter;
+    const char* value;
+    const char* shown;
+  } cases[] = {
+      {"3D Input Type", "0", "0 (frames)"},
+      {"3D Input Type", "0.15", "0.15 (side-by-side)"},
+      {"3D Input Type", "0.65", "0.65 (red-cyan)"},
+      {"3D Input Type", "0.7", "0.7 (chromadepth)"},  // 10 x 0.7 is 7 in single precision
+      {"3D Input Type", "1", "1 (undefined)"},
+      {"3D Output Type", "0.2", "0.2 (red-green-4)"},
+      {"3D Output Type", "0.85", "0.85 (green-purple)"},
+      {"3D Output Type", "0.99", "0.99 (undefined)"},
+      {"3D Output Type", "1", "1 (undefined)"},
+      {"FX Amount", "0.5", "0.5"},
+  };
+  for (const auto& c : cases) {
+    const std::string setting = std::string(c.parameter) + "=" + c.value;
+    SCOPED_TRACE(setting);
+    const ToolRun run = runTool(scratch, {"--info", QOV_TEST_SHELL_SO, "--set", setting});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string shown;
+    for (const std::vector<std::string>& row : parseInfo(run.out).params) {
+      if (row.size() == 6 && row[1] == c.parameter) shown = row[3];
+    }
+    EXPECT_EQ(shown, c.shown) << run.out;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliverables, ToolInfo, ::testing::ValuesIn(deliverables()),
                          [](const auto& info) { return stem(info.param); });
 
@@ -387,11 +421,11 @@ class ToolFrames : public ::testing::TestWithParam<RunCase> {
   Scratch scratch;
 };
 
-// Three frames on the test card, with one parameter set by name: the same
-// bytes twice, and the very frame the in-process test host gets from the
-// plug-in for the same card, value and frame count (in place on a fresh copy
-// of the card each frame, or by copy into one output frame, as the tool runs
-// them).
+// Three frames of the moving test card, with one parameter set by name: the
+// same bytes twice, and the very frame the in-process test host gets from the
+// plug-in for the card's first three frames and the same value (in place on a
+// fresh copy of each card frame, or by copy into one output frame, as the tool
+// runs them).
 TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
   const auto threeFramesTo = [&](const std::string& png) {
     return runTool(scratch, args({"--size", kSize, "--set", "3D Output Type=0.337", "--frames", "3", "-o", png}));
@@ -404,9 +438,10 @@ TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(firstDifference(a, readFile(scratch.out("b.png"))), -1);
 
-  const ToolRun card = runTool(scratch, {"-o", "-", "--size", kSize, "--bits", std::to_string(bits())});
+  const ToolRun card =
+      runTool(scratch, {"-o", "-", "--size", kSize, "--bits", std::to_string(bits()), "--frames", "3"});
   ASSERT_EQ(card.status, 0) << card.err;
-  ASSERT_EQ(card.out.size(), frameBytes());
+  ASSERT_EQ(card.out.size(), 3 * frameBytes());
   const auto& [plugin, bitsPerPixel, copy] = GetParam();
   const testhost::Plugin host(plugin);
   void* instance = host.instantiate(96, 54, bitsPerPixel == 32 ? shell::kBitDepth32 : shell::kBitDepth24);
@@ -416,7 +451,7 @@ TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
   ASSERT_EQ(host.setParameter(instance, static_cast<uint32_t>(outputType), 0.337f), 0u);
   std::string expected(frameBytes(), '\0');
   for (int k = 0; k < 3; ++k) {
-    std::string input = card.out;
+    std::string input = card.out.substr(k * frameBytes(), frameBytes());
     auto* in = reinterpret_cast<uint8_t*>(input.data());
     if (copy) {
       ASSERT_EQ(host.processFrameCopy(instance, {in}, reinterpret_cast<uint8_t*>(expected.data())), 0u);
@@ -426,16 +461,18 @@ TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
     }
   }
   host.deInstantiate(instance);
-  ASSERT_NE(firstDifference(expected, card.out), -1) << "the plug-in leaves the card as it is";
+  ASSERT_NE(firstDifference(expected, card.out.substr(2 * frameBytes())), -1) << "the plug-in leaves the card as it is";
   EXPECT_EQ(firstDifference(decoded(scratch, scratch.out("a.png"), bits()), expected), -1);
 }
 
+// The card's frames piped in raw give what the card run gives.
 TEST_P(ToolFrames, RawPipeGivesTheFramesOfThePngPath) {
-  const ToolRun card = runTool(scratch, {"-o", "-", "--size", kSize, "--bits", std::to_string(bits())});
+  const ToolRun card =
+      runTool(scratch, {"-o", "-", "--size", kSize, "--bits", std::to_string(bits()), "--frames", "3"});
   ASSERT_EQ(card.status, 0) << card.err;
-  ASSERT_EQ(card.out.size(), frameBytes());
+  ASSERT_EQ(card.out.size(), 3 * frameBytes());
 
-  const ToolRun raw = runTool(scratch, args({"-i", "-", "--size", kSize, "-o", "-"}), card.out + card.out + card.out);
+  const ToolRun raw = runTool(scratch, args({"-i", "-", "--size", kSize, "-o", "-"}), card.out);
   ASSERT_EQ(raw.status, 0) << raw.err;
   ASSERT_EQ(raw.out.size(), 3 * frameBytes());
   for (int k = 1; k <= 3; ++k) {
@@ -448,8 +485,7 @@ TEST_P(ToolFrames, RawPipeGivesTheFramesOfThePngPath) {
 
   // Raw frames in, the last one out as a PNG.
   const std::string last = scratch.out("last.png");
-  const ToolRun mixed =
-      runTool(scratch, args({"-i", "-", "--size", kSize, "-o", last}), card.out + card.out + card.out);
+  const ToolRun mixed = runTool(scratch, args({"-i", "-", "--size", kSize, "-o", last}), card.out);
   ASSERT_EQ(mixed.status, 0) << mixed.err;
   EXPECT_EQ(firstDifference(decoded(scratch, last, bits()), raw.out.substr(2 * frameBytes())), -1);
 }
@@ -459,10 +495,21 @@ std::string runCaseName(const ::testing::TestParamInfo<RunCase>& info) {
   return stem(plugin) + "_" + std::to_string(bits) + (copy ? "_copy" : "_inPlace");
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, ToolFrames,
-                         ::testing::Combine(::testing::ValuesIn(deliverables()), ::testing::Values(24, 32),
-                                            ::testing::Bool()),
-                         runCaseName);
+// Each deliverable at each depth it says it supports, in place and by copy;
+// ToolCapabilities checks the refusal of the others.
+std::vector<RunCase> supportedRuns() {
+  std::vector<RunCase> runs;
+  for (const std::string& plugin : deliverables()) {
+    const testhost::Plugin host(plugin);
+    for (int bits : {24, 32}) {
+      if (host.capability(bits == 32 ? 2 : 1) == 0) continue;
+      for (bool copy : {false, true}) runs.emplace_back(plugin, bits, copy);
+    }
+  }
+  return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, ToolFrames, ::testing::ValuesIn(supportedRuns()), runCaseName);
 
 // ---------------------------------------------------------------- bad input
 
@@ -497,6 +544,7 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
   writeFile(scratch.root() / "fake.so", "#!/bin/sh\necho not a shared object\n");
   writeFile(scratch.root() / "text.png", "This is a line of text and not a picture at all.\n");
   writeFile(scratch.root() / "garbage.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, '\x42'));
+  writeFile(scratch.root() / "empty.png", "");
   const ToolRun card = runTool(scratch, {"--size", "40x20", "-o", (scratch.root() / "card.png").string()});
   ASSERT_EQ(card.status, 0) << card.err;
   const std::string png = readFile(scratch.root() / "card.png");
@@ -524,11 +572,6 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kFailed,
        "cannot read the plug-in folder {dir}/none"},
       {"--info of a text file", {"--info", "{dir}/fake.so"}, "", kFailed, "is not a FreeFrame plug-in"},
-      {"24-bit video refused",
-       {refuser, "--bits", "24", "--size", "32x8", "-o", "{out}/x.png"},
-       "",
-       kFailed,
-       "QovToolRefuser refused a 32 x 8 frame at 24 bits"},
       {"frame size refused",
        {refuser, "--size", "65x8", "-o", "{out}/x.png"},
        "",
@@ -600,6 +643,13 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kFailed,
        "text.png is not a valid PNG"},
       {"a missing PNG", {shell, "-i", "{dir}/missing.png", "-o", "{out}/x.png"}, "", kFailed, "cannot open"},
+      {"a folder as input", {shell, "-i", "{dir}", "-o", "{out}/x.png"}, "", kFailed, "{dir} is a folder, not a PNG file"},
+      {"a folder as input, raw out", {"-i", "{dir}/", "-o", "-"}, "", kFailed, "{dir}/ is a folder, not a PNG file"},
+      {"an empty file as input", {shell, "-i", "{dir}/empty.png", "-o", "{out}/x.png"}, "", kFailed,
+       "{dir}/empty.png is empty, not a PNG file"},
+      // Opens, and every read of it fails, for any user.
+      {"an unreadable file as input", {shell, "-i", "/proc/self/mem", "-o", "{out}/x.png"}, "", kFailed,
+       "cannot read /proc/self/mem: Input/output error"},
       {"a short read, raw out",
        {shell, "-i", "-", "--size", "8x8", "-o", "-"},
        std::string(100, 'x'),
@@ -669,8 +719,61 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(run.err.starts_with("qov-host: ")) << run.err;
     EXPECT_NE(run.err.find(expand(c.message, scratch)), std::string::npos) << run.err;
+    if (c.status == kFailed) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+    }
     EXPECT_EQ(run.out.size(), 0u);
     EXPECT_TRUE(scratch.written().empty()) << scratch.written().front();
+  }
+}
+
+// A host asks first: a depth or processFrameCopy that a plug-in says it does
+// not support is refused with one line and exit status 2, before anything is
+// written, whatever instantiate would answer (QovToolNarrow creates every
+// instance it is asked for, and the deliverables below take 24-bit video).
+TEST(ToolCapabilities, WhatAPlugInSaysItDoesNotSupportIsRefused) {
+  Scratch scratch;
+  const std::string dir = QOV_PLUGIN_DIR;
+  const struct {
+    std::string plugin;
+    int bits;
+    bool copy;
+    std::string line;
+  } cases[] = {
+      {dir + "/Qov3DBrushes1.so", 24, false, "Qov3DBrushes1 does not support 24-bit video; run it with --bits 32"},
+      {dir + "/Qov3DEchoLoop1.so", 24, true, "Qov3DEchoLoop1 does not support 24-bit video; run it with --bits 32"},
+      {dir + "/Qov3DSprocket1.so", 24, false, "Qov3DSprocket1 does not support 24-bit video; run it with --bits 32"},
+      {QOV_TOOL_REFUSER_SO, 24, false, "QovToolRefuser does not support 24-bit video; run it with --bits 32"},
+      {QOV_TOOL_NARROW_SO, 32, false, "QovToolNarrow does not support 32-bit video; run it with --bits 24"},
+      {QOV_TOOL_NARROW_SO, 24, true, "QovToolNarrow does not support processFrameCopy; run it without --copy"},
+  };
+  for (const auto& c : cases) {
+    for (const char* output : {"png", "raw"}) {
+      SCOPED_TRACE(c.line + ", " + output);
+      std::vector<std::string> args = {c.plugin, "--bits", std::to_string(c.bits), "--size", "16x8", "--frames", "2",
+                                       "-o", std::string(output) == "png" ? scratch.out("x.png") : "-"};
+      if (c.copy) args.push_back("--copy");
+      const ToolRun run = runTool(scratch, args);
+      EXPECT_EQ(run.status, kUsage);
+      EXPECT_EQ(run.err, "qov-host: " + c.line + "\n");
+      EXPECT_EQ(run.out.size(), 0u);
+      EXPECT_TRUE(scratch.written().empty()) << scratch.written().front();
+    }
+  }
+  // What the narrow one does support runs.
+  const ToolRun narrow = runTool(scratch, {QOV_TOOL_NARROW_SO, "--bits", "24", "--size", "16x8", "-o", "-"});
+  EXPECT_EQ(narrow.status, 0) << narrow.err;
+  EXPECT_EQ(narrow.out.size(), 16u * 8 * 3);
+
+  // The table holds every depth a deliverable says it lacks.
+  for (const std::string& plugin : deliverables()) {
+    const testhost::Plugin host(plugin);
+    for (int bits : {24, 32}) {
+      if (host.capability(bits == 32 ? 2 : 1) != 0) continue;
+      EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+                              [&](const auto& c) { return c.plugin == plugin && c.bits == bits; }))
+          << stem(plugin) << " at " << bits << " bits is not in the table";
+    }
   }
 }
 
@@ -827,6 +930,35 @@ TEST(ToolTestCard, LeftEyeIsTheLeftHalf) {
   EXPECT_EQ(pixel(510, 50), std::string("\xff\xff\xff", 3));
   EXPECT_EQ(pixel(450, 50), std::string("\x00\x00\x00", 3));
   EXPECT_EQ(pixel(930, 50), std::string("\x00\x00\x00", 3));
+}
+
+// The card moves, so that effects with a history of frames show it, while
+// what tells the eyes apart stays put: each frame differs from the one before,
+// and the colour bars and the borders are those of the first frame.
+TEST(ToolTestCard, MovesWhileBarsAndBordersStayPut) {
+  Scratch scratch;
+  constexpr std::size_t kWidth = 96, kHeight = 54, kFrameBytes = kWidth * kHeight * 4, kFrames = 50;
+  const ToolRun run = runTool(scratch, {"--size", "96x54", "--frames", std::to_string(kFrames), "-o", "-"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out.size(), kFrames * kFrameBytes);
+  const auto pixel = [&](std::size_t frame, std::size_t x, std::size_t y) {
+    return run.out.substr(frame * kFrameBytes + (y * kWidth + x) * 4, 4);
+  };
+  for (std::size_t k = 1; k < kFrames; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    EXPECT_NE(firstDifference(run.out.substr(k * kFrameBytes, kFrameBytes),
+                              run.out.substr((k - 1) * kFrameBytes, kFrameBytes)),
+              -1);
+    for (std::size_t y = 0; y < kHeight; ++y) {
+      for (std::size_t x = 0; x < kWidth; ++x) {
+        const std::size_t eyeX = x % (kWidth / 2);
+        const bool still = y < kHeight / 5 || y < 2 || y >= kHeight - 2 || eyeX < 2 || eyeX >= kWidth / 2 - 2;
+        if (still) {
+          ASSERT_EQ(pixel(k, x, y), pixel(0, x, y)) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------- PNG input
@@ -1017,6 +1149,31 @@ TEST_F(ToolGallery, TilesShowEachLayout) {
   EXPECT_EQ(firstDifference(sideBySide, expectSideBySide), -1);
   EXPECT_EQ(firstDifference(redCyan, expectRedCyan), -1);
   EXPECT_EQ(firstDifference(defaults, expectDefaults), -1);
+}
+
+// Tiles are opaque, as a host shows them, with the colours the plug-in left,
+// whatever its alpha: the echo loop leaves alpha below 255.
+TEST_F(ToolGallery, TilesAreOpaqueWithThePlugInsColours) {
+  const std::string echo = std::string(QOV_PLUGIN_DIR) + "/Qov3DEchoLoop1.so";
+  addPlugin(echo, "Qov3DEchoLoop1.so");
+  ASSERT_EQ(gallery().status, 0);
+  const ToolRun run = runTool(scratch, {echo, "--size", "64x36", "--frames", "2", "-o", "-"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.out.size(), 2u * 64 * 36 * 4);
+  std::string opaque = run.out.substr(64 * 36 * 4);  // the last frame, as a tile shows it
+  std::size_t translucent = 0;
+  for (std::size_t i = 3; i < opaque.size(); i += 4) {
+    translucent += opaque[i] != '\xff';
+    opaque[i] = '\xff';
+  }
+  ASSERT_GT(translucent, 0u) << "the plug-in leaves alpha as it is";
+  EXPECT_EQ(firstDifference(decoded(scratch, (galleryDir() / "Qov3DEchoLoop1-defaults.png").string(), 32), opaque), -1);
+  for (const char* v : kVariants) {
+    SCOPED_TRACE(v);
+    const std::string tile = decoded(scratch, (galleryDir() / (std::string("Qov3DEchoLoop1-") + v + ".png")).string(), 32);
+    ASSERT_EQ(tile.size(), 64u * 36 * 4);
+    for (std::size_t i = 3; i < tile.size(); i += 4) ASSERT_EQ(tile[i], '\xff') << "pixel " << i / 4;
+  }
 }
 
 TEST_F(ToolGallery, TestDeliverablesStayOut) {

@@ -115,7 +115,7 @@ Image contactSheet(const Image& card, const std::vector<Row>& rows, const std::s
   const auto thumb = [&](const Image& image) {
     return resized(image, static_cast<uint32_t>(thumbW), static_cast<uint32_t>(thumbH));
   };
-  drawText(sheet, margin, y, "INPUT: TEST CARD", 1, kSheetName);
+  drawText(sheet, margin, y, "INPUT: TEST CARD, LAST FRAME", 1, kSheetName);
   blit(sheet, thumb(card), margin, y + caption);
   y += rowHeight;
 
@@ -145,7 +145,7 @@ int runGallery(const Options& options) {
   const fs::path folder = options.galleryDir.empty() ? fs::path(defaultGalleryDir()) : fs::path(options.galleryDir);
   const fs::path pluginFolder = options.pluginDir;
   const FrameSize size = options.size.value_or(FrameSize{kDefaultCardWidth, kDefaultCardHeight});
-  const uint64_t frames = options.frames.value_or(10);
+  const uint64_t frames = options.frames.value_or(kGalleryFrames);
   const uint32_t bits = options.bytesPerPixel * 8;
 
   const std::vector<fs::path> deliverables = findDeliverables(pluginFolder);
@@ -154,7 +154,8 @@ int runGallery(const Options& options) {
   fs::create_directories(folder, ec);
   if (ec) throw Error("cannot create " + folder.string() + ": " + ec.message());
 
-  const Image card = renderTestCard(size.width, size.height);
+  // The tiles show the last frame: the card as it is then is their input.
+  const Image card = renderTestCard(size.width, size.height, frames - 1);
   const std::string cardFile = (folder / "test-card.png").string();
   writeFileWhole(cardFile, encodePng(withBytesPerPixel(card, options.bytesPerPixel)));
   std::printf("%s\n", cardFile.c_str());
@@ -176,7 +177,16 @@ int runGallery(const Options& options) {
         args.push_back("--set");
         args.push_back(s);
       }
-      const std::string problem = runChild(args);
+      std::string problem = runChild(args);
+      if (problem.empty()) {
+        // Opaque, as a host shows the frame: alpha as a plug-in leaves it
+        // would let a viewer's background through.
+        try {
+          writeFileWhole(file, encodePng(readPng(file, 3)));
+        } catch (const Error& e) {
+          problem = std::string("could not be made opaque: ") + e.what();
+        }
+      }
       if (problem.empty()) {
         row.tiles.push_back({file});
         std::printf("%s\n", file.c_str());

@@ -60,7 +60,9 @@ Image resized(const Image& source, uint32_t w, uint32_t h) {
 }
 
 void blit(Image& destination, const Image& source, int64_t x, int64_t y) {
-  const Image src = withBytesPerPixel(source, destination.bytesPerPixel);
+  const Image converted =
+      source.bytesPerPixel == destination.bytesPerPixel ? Image() : withBytesPerPixel(source, destination.bytesPerPixel);
+  const Image& src = source.bytesPerPixel == destination.bytesPerPixel ? source : converted;
   const int64_t xs = std::max<int64_t>(0, -x);
   const int64_t xe = std::min<int64_t>(src.width, int64_t{destination.width} - x);
   if (xe <= xs) return;

@@ -23,6 +23,13 @@ class UsageError : public Error {
   using Error::Error;
 };
 
+// A run the plug-in says it does not support (a bit depth, processFrameCopy):
+// exit status 2, one line.
+class Unsupported : public UsageError {
+ public:
+  using UsageError::UsageError;
+};
+
 // The longest frame side the tool takes (16K video). Sizes are checked against
 // it before anything is allocated for them, so a file that claims a huge
 // picture costs nothing.

@@ -1,5 +1,6 @@
 #include "tools/qov-host/layouts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -89,6 +90,14 @@ const std::vector<Layout>& layoutsOf(const std::string& parameterName) {
   if (parameterName == "3D Input Type") return input;
   if (parameterName == "3D Output Type") return output;
   return none;
+}
+
+const Layout* layoutSelectedBy(const std::string& parameterName, float value) {
+  const std::vector<Layout>& layouts = layoutsOf(parameterName);
+  if (layouts.empty()) return nullptr;
+  const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;  // NaN reads 0
+  const auto count = static_cast<int32_t>(layouts.size());
+  return &layouts[static_cast<std::size_t>(std::clamp(stereo::layoutIndex(clamped, count), 0, count - 1))];
 }
 
 }  // namespace qovhost

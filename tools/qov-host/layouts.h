@@ -15,4 +15,8 @@ struct Layout {
 // Empty for any other parameter.
 const std::vector<Layout>& layoutsOf(const std::string& parameterName);
 
+// The layout a value selects, as the plug-ins read it: clamped to 0..1, the
+// top of the slider selecting the last layout. Null for any other parameter.
+const Layout* layoutSelectedBy(const std::string& parameterName, float value);
+
 }  // namespace qovhost

@@ -48,7 +48,8 @@ constexpr const char* kUsage = R"(usage:
 PLUGIN is the path of a .so, or the name of one in the plug-in folder.
 
   -i, --input FILE.png | -   a PNG still, or - for raw frames on standard input
-                             (default: the embedded stereo test card)
+                             (default: the embedded stereo test card, which
+                             moves from frame to frame)
   -o, --output FILE.png | -  a PNG of the last frame, or - for every frame, raw,
                              on standard output
   --size WIDTHxHEIGHT        the test card's size (default 960x540), or the size
@@ -61,18 +62,21 @@ PLUGIN is the path of a .so, or the name of one in the plug-in folder.
                              (--set "FX Amount=0.5" --set "3D Output Type=red-cyan")
   --copy                     processFrameCopy (code 14) instead of processFrame
                              in place (code 3)
-  --frames N                 frames to run: a still is fed N times (default 1,
-                             gallery 10); raw input stops after N (default: all)
+  --frames N                 frames to run: the test card's first N, or a still
+                             fed N times (default 1, gallery %llu); raw input
+                             stops after N (default: all)
   --plugin-dir FOLDER        where names and the gallery find plug-ins
                              (default: %s)
   --quiet                    no progress lines
 
 Exit status: 0 done, 1 the run failed, 2 the command line is wrong (including a
-parameter or layout name the plug-in does not have).
+parameter or layout name the plug-in does not have, and a bit depth or
+processFrameCopy that the plug-in says it does not support).
 )";
 
 void printUsage(std::FILE* to) {
-  std::fprintf(to, kUsage, defaultGalleryDir().c_str(), static_cast<unsigned>(kMaxSide), defaultPluginDir().c_str());
+  std::fprintf(to, kUsage, defaultGalleryDir().c_str(), static_cast<unsigned>(kMaxSide),
+               static_cast<unsigned long long>(kGalleryFrames), defaultPluginDir().c_str());
 }
 
 uint64_t parseCount(const std::string& option, const std::string& text) {
@@ -200,6 +204,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   try {
     return qovhost::run(argc, argv);
+  } catch (const qovhost::Unsupported& e) {
+    std::fprintf(stderr, "qov-host: %s\n", e.what());
+    return 2;
   } catch (const qovhost::UsageError& e) {
     std::fprintf(stderr, "qov-host: %s\nqov-host --help tells more.\n", e.what());
     return 2;

@@ -15,6 +15,10 @@ namespace qovhost {
 
 // The capability indices our plug-ins answer (getPluginCaps).
 inline constexpr uint32_t kCapabilityCount = shell::kCommonCapabilities.size();
+inline constexpr uint32_t kCapability24Bit = 1;
+inline constexpr uint32_t kCapability32Bit = 2;
+inline constexpr uint32_t kCapabilityCopy = 3;  // processFrameCopy
+inline constexpr uint32_t kCapabilityMinInputFrames = 10;
 
 struct ParameterInfo {
   std::string name;

@@ -184,23 +184,30 @@ void printInfo(const Plugin& plugin, const std::vector<Setting>& settings, std::
   // Values and display texts belong to an instance; a small one is enough.
   std::unique_ptr<Instance> instance;
   for (uint32_t bpp : {4u, 3u}) {
+    if (caps[bpp == 4 ? kCapability32Bit : kCapability24Bit] == 0) continue;
     try {
       instance = std::make_unique<Instance>(plugin, 64, 64, bpp);
       break;
     } catch (const Error&) {
     }
   }
-  if (!instance && !settings.empty()) throw Error("--set needs an instance, and " + plugin.name() + " refused 64 x 64");
+  if (!instance && !settings.empty()) throw Error("--set needs an instance, and " + plugin.name() + " gave none at 64 x 64");
   for (const Setting& s : settings) instance->setParameter(s.index, s.value);
   const std::vector<ParameterInfo> params = plugin.parameters();
   out << "parameters: " << params.size() << '\n';
   for (uint32_t i = 0; i < params.size(); ++i) {
     const ParameterInfo& p = params[i];
-    out << "  [" << i << "] \"" << p.name << "\" default " << shortestText(p.defaultValue) << " value "
-        << (instance ? shortestText(instance->parameter(i)) : std::string("?")) << " display \""
-        << (instance ? instance->display(i) : std::string("?")) << "\" type " << p.type << '\n';
+    out << "  [" << i << "] \"" << p.name << "\" default " << shortestText(p.defaultValue) << " value ";
+    if (instance) {
+      const float value = instance->parameter(i);
+      out << shortestText(value);
+      if (const Layout* layout = layoutSelectedBy(p.name, value)) out << " (" << layout->name << ')';
+    } else {
+      out << '?';
+    }
+    out << " display \"" << (instance ? instance->display(i) : std::string("?")) << "\" type " << p.type << '\n';
   }
-  if (!instance) out << "(values and display texts unknown: the plug-in refused a 64 x 64 instance)\n";
+  if (!instance) out << "(values and display texts unknown: the plug-in gave no 64 x 64 instance)\n";
   for (const ParameterInfo& p : params) {
     if (layoutsOf(p.name).empty()) continue;
     out << "layouts of \"" << p.name << "\", each with a value that selects it:\n";
@@ -210,25 +217,49 @@ void printInfo(const Plugin& plugin, const std::vector<Setting>& settings, std::
   }
 }
 
+namespace {
+
+// A host asks before it creates an instance, and runs nothing the plug-in
+// says it does not support, whatever instantiate would answer.
+void checkSupported(const Plugin& plugin, uint32_t bytesPerPixel, bool copy) {
+  const auto caps = plugin.capabilities();
+  const uint32_t bits = bytesPerPixel * 8;
+  if (caps[bits == 32 ? kCapability32Bit : kCapability24Bit] == 0) {
+    const bool other = caps[bits == 32 ? kCapability24Bit : kCapability32Bit] != 0;
+    throw Unsupported(plugin.name() + " does not support " + std::to_string(bits) + "-bit video" +
+                      (other ? std::string("; run it with --bits ") + (bits == 32 ? "24" : "32") : std::string()));
+  }
+  if (!copy) return;
+  if (caps[kCapabilityCopy] == 0) {
+    throw Unsupported(plugin.name() + " does not support processFrameCopy; run it without --copy");
+  }
+  if (caps[kCapabilityMinInputFrames] > 1) {
+    throw Unsupported(plugin.name() + " wants at least " + std::to_string(caps[kCapabilityMinInputFrames]) +
+                      " input frames for processFrameCopy and qov-host gives one; run it without --copy");
+  }
+}
+
+}  // namespace
+
 void runFrames(const Options& options) {
   const uint32_t bpp = options.bytesPerPixel;
+  const bool card = options.input.empty();
   const bool rawIn = options.input == "-";
   const bool rawOut = options.output == "-";
   if (!rawOut) checkWritable(options.output);
 
   std::unique_ptr<Plugin> plugin;
-  if (!options.plugin.empty()) plugin = std::make_unique<Plugin>(resolvePlugin(options.plugin, options.pluginDir));
+  if (!options.plugin.empty()) {
+    plugin = std::make_unique<Plugin>(resolvePlugin(options.plugin, options.pluginDir));
+    checkSupported(*plugin, bpp, options.copy);
+  }
   const std::vector<Setting> settings = plugin ? resolveSettings(*plugin, options.settings) : std::vector<Setting>{};
 
+  const FrameSize cardSize = options.size.value_or(FrameSize{kDefaultCardWidth, kDefaultCardHeight});
   Image still;
-  if (options.input.empty()) {
-    const FrameSize size = options.size.value_or(FrameSize{kDefaultCardWidth, kDefaultCardHeight});
-    still = withBytesPerPixel(renderTestCard(size.width, size.height), bpp);
-  } else if (!rawIn) {
-    still = readPng(options.input, bpp);
-  }
-  const uint32_t width = rawIn ? options.size->width : still.width;
-  const uint32_t height = rawIn ? options.size->height : still.height;
+  if (!card && !rawIn) still = readPng(options.input, bpp);
+  const uint32_t width = card ? cardSize.width : rawIn ? options.size->width : still.width;
+  const uint32_t height = card ? cardSize.height : rawIn ? options.size->height : still.height;
   const std::size_t frameBytes = Image::byteCount(width, height, bpp);
 
   std::unique_ptr<Instance> instance;
@@ -253,6 +284,10 @@ void runFrames(const Options& options) {
                     std::to_string(height) + " at " + std::to_string(bpp * 8) +
                     " bits); the stream must hold whole frames: check --size and --bits");
       }
+    } else if (card) {
+      Image frame = renderTestCard(width, height, count);
+      if (frame.bytesPerPixel != bpp) frame = withBytesPerPixel(frame, bpp);
+      input = std::move(frame.pixels);
     } else {
       std::copy(still.pixels.begin(), still.pixels.end(), input.begin());
     }

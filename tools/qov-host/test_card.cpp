@@ -43,7 +43,16 @@ int fittingScale(const std::string& text, int64_t room, int wanted) {
   return scale;
 }
 
-Image renderEye(uint32_t w, uint32_t h, const EyeStyle& style) {
+// Where the square's centre is, from -1 to 1 times its sweep: a triangle
+// wave in whole steps that starts in the middle going right.
+int64_t sweepStep(uint64_t frame, int64_t sweep) {
+  constexpr auto quarter = static_cast<int64_t>(kCardCycle / 4);
+  const auto t = static_cast<int64_t>((frame + kCardCycle / 4) % kCardCycle);  // 0 at the left end
+  const int64_t up = t <= 2 * quarter ? t : 4 * quarter - t;                                // 0 .. 2 quarters
+  return (up - quarter) * sweep / quarter;
+}
+
+Image renderEye(uint32_t w, uint32_t h, const EyeStyle& style, uint64_t frame) {
   Image eye(w, h, 4);
   fillRect(eye, 0, 0, w, h, kBackground);
   if (w == 0 || h == 0) return eye;
@@ -54,8 +63,10 @@ Image renderEye(uint32_t w, uint32_t h, const EyeStyle& style) {
   const int64_t rampStart = H - H * 3 / 20;
 
   for (int64_t i = 0; i < 8; ++i) fillRect(eye, i * W / 8, 0, (i + 1) * W / 8, barsEnd, kBars[i]);
+  const auto scroll = static_cast<int64_t>(frame % kCardCycle) * W / static_cast<int64_t>(kCardCycle);
   for (int64_t x = 0; x < W; ++x) {
-    const auto v = static_cast<uint8_t>(W == 1 ? 0 : x * 255 / (W - 1));
+    const int64_t from = (x - scroll + W) % W;
+    const auto v = static_cast<uint8_t>(W == 1 ? 0 : from * 255 / (W - 1));
     fillRect(eye, x, rampStart, x + 1, H, Colour{v, v, v});
   }
 
@@ -64,10 +75,19 @@ Image renderEye(uint32_t w, uint32_t h, const EyeStyle& style) {
   const int numberScale = std::max(1, nameScale / 2);
   const Rect name = centredText(style.name, nameScale, W, barsEnd + 2 * unit);
   const Rect number = centredText(style.number, numberScale, W, name.y1 + 2 * unit);
+  // The counter's room is that of five digits, so the labels around it do not
+  // come and go with its width.
+  const std::string counter = "FRAME " + std::to_string(frame);
+  const Rect counterRoom = centredText("FRAME 00000", numberScale, W, number.y1 + 2 * unit);
+  const Rect counterText = centredText(counter, numberScale, W, counterRoom.y0);
   const int64_t side = std::max<int64_t>(1, H / 8);
-  const int64_t cx = W / 2 + style.shiftSign * std::max<int64_t>(1, W / 32);
+  const int64_t sweep = W / 8;
+  const int64_t middle = W / 2 + style.shiftSign * std::max<int64_t>(1, W / 32);
+  const int64_t cx = middle + sweepStep(frame, sweep);
   const int64_t cy = H * 5 / 8;
   const Rect square{cx - side / 2, cy - side / 2, cx - side / 2 + side, cy - side / 2 + side};
+  // Labels keep out of the square's whole sweep.
+  const Rect lane{middle - sweep - side / 2, square.y0, middle + sweep - side / 2 + side, square.y1};
 
   const int64_t spacing = std::max<int64_t>(8, H / 9);
   for (int64_t x = 0; x < W; x += spacing) fillRect(eye, x, 0, x + 1, H, kGrid);
@@ -79,7 +99,8 @@ Image renderEye(uint32_t w, uint32_t h, const EyeStyle& style) {
       const int64_t lx = std::max(x + 2, border + 1);
       const Rect label{lx, y + 2, lx + textWidth(text, 1), y + 2 + textHeight(1)};
       const bool fits = label.x1 < std::min(W - border, x + spacing) && label.y1 < rampStart;
-      if (fits && !label.overlaps(name) && !label.overlaps(number) && !label.overlaps(square)) {
+      if (fits && !label.overlaps(name) && !label.overlaps(number) && !label.overlaps(counterRoom) &&
+          !label.overlaps(lane)) {
         drawText(eye, label.x0, label.y0, text, 1, kLabel);
       }
     }
@@ -89,6 +110,7 @@ Image renderEye(uint32_t w, uint32_t h, const EyeStyle& style) {
   // Light letters stay readable through either filter of a glasses anaglyph.
   drawShadowedText(eye, name.x0, name.y0, style.name, nameScale, kName, style.border);
   drawShadowedText(eye, number.x0, number.y0, style.number, numberScale, kLabel);
+  drawShadowedText(eye, counterText.x0, counterText.y0, counter, numberScale, kLabel);
 
   fillRect(eye, 0, 0, W, border, style.border);
   fillRect(eye, 0, H - border, W, H, style.border);
@@ -99,11 +121,11 @@ Image renderEye(uint32_t w, uint32_t h, const EyeStyle& style) {
 
 }  // namespace
 
-Image renderTestCard(uint32_t width, uint32_t height) {
+Image renderTestCard(uint32_t width, uint32_t height, uint64_t frame) {
   Image card(width, height, 4);
   const uint32_t leftWidth = width / 2;
-  blit(card, renderEye(leftWidth, height, kLeftEye), 0, 0);
-  blit(card, renderEye(width - leftWidth, height, kRightEye), leftWidth, 0);
+  blit(card, renderEye(leftWidth, height, kLeftEye, frame), 0, 0);
+  blit(card, renderEye(width - leftWidth, height, kRightEye, frame), leftWidth, 0);
   return card;
 }
 
