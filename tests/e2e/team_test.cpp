@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 using testsupport::Frame;
 using testsupport::Session;
 
-// Large enough that every frame's loops go to the team.
+// Large enough that the frames' loops go to the team.
 constexpr int kWidth = 320, kHeight = 240, kBpp = 4;
 constexpr int kTeam = 8;
 

@@ -208,7 +208,7 @@ int threadsOfTheProcess() {
 
 // Helpers that have had no loop for the idle time end, and the next loop
 // starts them again: with every block on its own thread, a helper that had
-// gone and were not started anew would hold the loop up for good.
+// gone and was not started anew would hold the loop up for good.
 TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
   const auto savedIdle = platform::detail::setIdleTime(std::chrono::milliseconds(50));
   const bool saved = platform::detail::setOwnBlocksOnly(true);
