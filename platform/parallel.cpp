@@ -1,25 +1,23 @@
 #include "platform/parallel.h"
 
-#include <linux/futex.h>
 #include <omp.h>
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using detail::kParts;
 
 // How long a waiting thread spins before it sleeps. Waking a sleeping thread
 // costs tens to hundreds of microseconds, so on an idle machine the team
@@ -33,226 +31,286 @@ constexpr auto kShortSpin = std::chrono::microseconds(20);
 constexpr auto kDescheduled = std::chrono::microseconds(1000);
 constexpr auto kBusyMemory = std::chrono::milliseconds(100);
 
+// A helper that found a loop running when its idle time was up tries again
+// this much later.
+constexpr auto kRetryEnd = std::chrono::milliseconds(10);
+
 std::atomic<Clock::rep> gBusyUntil{0};
 
 // Bumped when a call into the library ends: the team's threads stop spinning
 // for a loop that will not come before the host calls again.
 std::atomic<uint32_t> gRests{0};
 
-// A word that threads wait on until a condition holds, and that the thread
-// making the condition true bumps. Sleepers are counted so that a bump makes
-// a system call only when somebody sleeps.
-struct alignas(64) WaitWord {
-  std::atomic<uint32_t> value{0};
-  std::atomic<uint32_t> sleepers{0};
+// How long a helper sleeps without a loop before it ends: a host that has
+// stopped calling keeps none of our threads, one that pauses for a moment
+// finds them still there.
+std::atomic<int64_t> gIdleMilliseconds{3000};
 
-  void bump() {
-    value.fetch_add(1);
-    if (sleepers.load() != 0) {
-      ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&value), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-    }
-  }
-
-  template <class Done>
-  void waitUntil(const Done& done) {
-    if (spin(done)) return;
-    sleepers.fetch_add(1);
-    for (;;) {
-      const uint32_t seen = value.load();
-      if (done()) break;
-      ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&value), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
-    }
-    sleepers.fetch_sub(1);
-  }
-
- private:
-  // True when the condition came true while spinning.
-  template <class Done>
-  static bool spin(const Done& done) {
-    const uint32_t rests = gRests.load(std::memory_order_relaxed);
-    auto last = Clock::now();
-    const bool busy = last.time_since_epoch().count() < gBusyUntil.load(std::memory_order_relaxed);
-    const auto until = last + (busy ? kShortSpin : kLongSpin);
-    for (;;) {
-      for (int i = 0; i < 64; ++i) {
-        if (done()) return true;
-        __builtin_ia32_pause();
-      }
-      const auto now = Clock::now();
-      if (now - last > kDescheduled) {
-        gBusyUntil.store((now + kBusyMemory).time_since_epoch().count(), std::memory_order_relaxed);
-        return false;
-      }
-      if (now > until || gRests.load(std::memory_order_relaxed) != rests) return false;
-      last = now;
-    }
-  }
+std::atomic<bool> gTeamForEveryLoop{
+#ifdef QOV_TEAM_FOR_EVERY_LOOP
+    true
+#else
+    false
+#endif
 };
+std::atomic<bool> gOwnBlocksOnly{false};
 
-// Block `index` of `blocks` contiguous blocks of nearly equal length, the
-// first ones one iteration longer.
-void runBlock(const detail::Loop& loop, int index, int blocks) {
-  const int64_t count = loop.end - loop.begin;
-  const int64_t base = count / blocks, longer = count % blocks;
-  const int64_t first = loop.begin + base * index + std::min<int64_t>(index, longer);
-  const int64_t last = first + base + (index < longer ? 1 : 0);
-  if (first < last) loop.run(loop.body, first, last);
+// Spins until done() holds (true) or until spinning no longer pays (false).
+template <class Done>
+bool spin(const Done& done) {
+  const uint32_t rests = gRests.load(std::memory_order_relaxed);
+  auto last = Clock::now();
+  const bool busy = last.time_since_epoch().count() < gBusyUntil.load(std::memory_order_relaxed);
+  const auto until = last + (busy ? kShortSpin : kLongSpin);
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      __builtin_ia32_pause();
+    }
+    const auto now = Clock::now();
+    if (now - last > kDescheduled) {
+      gBusyUntil.store((now + kBusyMemory).time_since_epoch().count(), std::memory_order_relaxed);
+      return false;
+    }
+    if (now > until || gRests.load(std::memory_order_relaxed) != rests) return false;
+    last = now;
+  }
 }
 
-// The library's team. A thread of its own (the pilot) opens the parallel
-// region and is its thread 0; the region's threads are the helpers. A caller
-// posts one loop at a time, split into one contiguous block per thread: block
-// 0 is the caller's, block t + 1 helper t's. The caller runs its own block,
-// as the thread that starts a parallel loop does, and waits for the others.
-// The region stays open, its threads asleep between calls, until a caller
-// asks for more threads than it has.
+struct Range {
+  int64_t first, last;
+};
+
+// Share `index` of [begin, end) cut into `count` contiguous shares of nearly
+// equal length, the first ones one iteration longer.
+Range share(int64_t begin, int64_t end, int index, int count) {
+  const int64_t base = (end - begin) / count, longer = (end - begin) % count;
+  const int64_t first = begin + base * index + std::min<int64_t>(index, longer);
+  return {first, first + base + (index < longer ? 1 : 0)};
+}
+
+// Part `part` of block `block` of `blocks`: its bounds depend on nothing else,
+// so whichever thread runs it runs the same iterations.
+void runPart(const detail::Loop& loop, int block, int blocks, int part) {
+  const Range b = share(loop.begin, loop.end, block, blocks);
+  const Range p = share(b.first, b.last, part, kParts);
+  if (p.first < p.last) loop.run(loop.body, p.first, p.last);
+}
+
+// The library's team. A caller posts one loop at a time, cut into one block
+// per thread: block 0 is the caller's, block t + 1 helper t's. The caller
+// runs its own block, as the thread that starts a parallel loop does, and
+// waits for the others.
 //
 // On a busy machine a woken helper may wait a scheduler slice for a core,
 // many times what its block takes, or lose its core half-way through. Each
 // block is therefore cut into parts, and a thread that has finished its own
 // parts runs any part that nobody has started yet: the parts and their bounds
 // stay what they are, only the thread that runs one changes, so a late helper
-// costs little and the team works at the speed of the cores it gets.
+// costs little and the team works at the speed of the cores it gets. The
+// caller waits for the parts, never for a helper: a helper that could not be
+// started, or that ends, only leaves its parts to the others.
 class Team {
  public:
-  // A loop started from the caller's own block runs where it is started, as
-  // one started from a helper's block does (that one is inside the region).
-  bool runningABlock() const { return blockRunner_.load() == std::this_thread::get_id(); }
+  // A loop started from a body, on a helper or on the caller of a loop, runs
+  // where it is rather than wait for the team it is part of. (Not a
+  // thread_local: in a library loaded at run time, each thread's first touch
+  // of one allocates.)
+  bool insideALoop() const {
+    const std::thread::id me = std::this_thread::get_id();
+    if (runner_.load(std::memory_order_relaxed) == me) return true;
+    for (const Helper* h = firstHelper_.load(std::memory_order_acquire); h != nullptr;
+         h = h->next.load(std::memory_order_acquire)) {
+      if (h->id.load(std::memory_order_relaxed) == me) return true;
+    }
+    return false;
+  }
 
   // With `ownBlocksOnly` every thread runs its own block and no other.
   void run(const detail::Loop& loop, int threads, bool ownBlocksOnly) {
     std::lock_guard<std::mutex> lock(callers_);
-    if (!startPilot()) return loop.run(loop.body, loop.begin, loop.end);
-    openFor(threads - 1);
-    const int members = std::min(threads, size_.load() + 1);
-    const int parts = ownBlocksOnly ? 1 : detail::kParts;
-    const uint64_t number = ++posted_;
-    loop_ = loop;
-    members_.store(members);
-    parts_.store(parts);
-    takeOver_.store(!ownBlocksOnly);
-    finished_.store(0);
-    // The caller's first part is its own from the start.
-    blocks_[0].state.store(number << 1 | 1);
-    for (int b = 1; b < members * parts; ++b) blocks_[b].state.store(number << 1);
-    current_.store(number);
-    for (int t = 0; t + 1 < members; ++t) go_[t].bump();
-    blockRunner_.store(std::this_thread::get_id());
-    runBlocks(number, 0, true);
-    blockRunner_.store(std::thread::id());
-    done_.waitUntil([&] { return finished_.load() == members * parts; });
+    runner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const int members = 1 + startHelpers(threads - 1);
+    if (members == 1) {
+      loop.run(loop.body, loop.begin, loop.end);
+    } else {
+      const uint64_t number = ++posted_;
+      loop_ = loop;
+      members_.store(members, std::memory_order_relaxed);
+      takeOver_.store(!ownBlocksOnly, std::memory_order_relaxed);
+      finished_.store(0, std::memory_order_relaxed);
+      // A claim word, once on this loop, publishes the loop to the thread
+      // that claims a part of it. The caller's first part is its own from
+      // the start.
+      Claims& claims = *claims_.back();
+      for (int b = 0; b < members; ++b) {
+        claims.words[b].word.store(number << 8 | (b == 0 ? 1 : 0), std::memory_order_release);
+      }
+      for (int t = 0; t + 1 < members; ++t) helpers_[std::size_t(t)]->post(number);
+      runParts(number, 0, true);
+      const uint32_t total = uint32_t(members) * kParts;
+      const auto done = [&] { return finished_.load(std::memory_order_acquire) == total; };
+      if (!spin(done)) {
+        for (uint32_t seen; (seen = finished_.load(std::memory_order_acquire)) != total;) finished_.wait(seen);
+      }
+    }
+    runner_.store(std::thread::id(), std::memory_order_relaxed);
   }
 
  private:
-  // Runs the parts of block `own` of loop `number` that nobody has started
-  // (the first one `claimed` already), then, when blocks may be taken over,
-  // every part that nobody has started, from the last one back. A thread that
-  // comes late for a loop finds every part taken and does nothing: the loop's
-  // number is part of what it must find.
-  void runBlocks(uint64_t number, int own, bool claimed) {
-    const int members = members_.load(), parts = parts_.load(), total = members * parts;
-    const auto claim = [&](int p) {
-      uint64_t open = number << 1;
-      return blocks_[p].state.compare_exchange_strong(open, open | 1);
-    };
-    const auto runClaimed = [&](int p) {
-      runBlock(loop_, p, total);
-      if (finished_.fetch_add(1) + 1 == total) done_.bump();
-    };
-    for (int p = own * parts; p < (own + 1) * parts && p < total; ++p) {
-      if ((claimed && p == own * parts) || claim(p)) runClaimed(p);
-    }
-    if (!takeOver_.load()) return;
-    for (int p = total - 1; p >= 0; --p) {
-      if (claim(p)) runClaimed(p);
-    }
-  }
-
-  bool startPilot() {
-    if (pilotStarted_) return true;
-    if (pilotFailed_) return false;
-    try {
-      std::thread([this] { pilot(); }).detach();
-      pilotStarted_ = true;
-    } catch (const std::system_error&) {
-      pilotFailed_ = true;
-    }
-    return pilotStarted_;
-  }
-
-  // Makes sure the open region was asked for at least `helpers` threads (the
-  // runtime may give it fewer). A loop that wants fewer uses the first ones
-  // and lets the others sleep: a host that changes its team size between
-  // calls does not pay for a new region each time.
-  void openFor(int helpers) {
-    if (size_.load() != 0 && requested_ >= helpers) return;
-    if (const int open = size_.load(); open != 0) {
-      closing_.store(true);
-      for (int t = 0; t < open; ++t) go_[t].bump();
-      done_.waitUntil([&] { return size_.load() == 0; });
-      closing_.store(false);
-    }
-    requested_ = helpers;
-    go_ = std::make_unique<WaitWord[]>(static_cast<std::size_t>(helpers));
-    blocks_ = std::make_unique<Block[]>((static_cast<std::size_t>(helpers) + 1) * detail::kParts);
-    opens_.bump();
-    done_.waitUntil([&] { return size_.load() != 0; });
-  }
-
-  void pilot() {
-    uint32_t seen = 0;
-    for (;;) {
-      opens_.waitUntil([&] { return opens_.value.load() != seen; });
-      seen = opens_.value.load();
-#pragma omp parallel num_threads(requested_)
-      {
-        // No loop can be posted before the size is published below.
-        WaitWord& go = go_[omp_get_thread_num()];
-        const uint32_t start = go.value.load();
-#pragma omp barrier
-        if (omp_get_thread_num() == 0) {
-          size_.store(omp_get_num_threads());
-          done_.bump();
-        }
-        serve(go, start);
-      }
-      size_.store(0);
-      done_.bump();
-    }
-  }
-
-  void serve(WaitWord& go, uint32_t seen) {
-    const int own = omp_get_thread_num() + 1;
-    for (;;) {
-      go.waitUntil([&] { return go.value.load() != seen; });
-      seen = go.value.load();
-      if (closing_.load()) break;
-      runBlocks(current_.load(), own, false);
-    }
-  }
-
-  struct alignas(64) Block {
-    std::atomic<uint64_t> state{0};  // the loop's number, shifted; bit 0 once started
+  // Where a block's parts stand: the loop's number, shifted, and how many of
+  // its parts have started.
+  struct alignas(64) Claim {
+    std::atomic<uint64_t> word{0};
   };
 
+  struct Claims {
+    explicit Claims(int capacity) : capacity(capacity), words(new Claim[std::size_t(capacity)]) {}
+    const int capacity;
+    const std::unique_ptr<Claim[]> words;
+  };
+
+  struct alignas(64) Helper {
+    explicit Helper(int block) : block(block) {}
+
+    void post(uint64_t number) {
+      go.store(number);
+      if (sleeping.load()) {
+        // It is either asleep or about to find the loop before it sleeps.
+        { std::lock_guard<std::mutex> lock(mutex); }
+        wake.notify_one();
+      }
+    }
+
+    const int block;                 // the block it runs first
+    std::atomic<Helper*> next{nullptr};
+    std::atomic<std::thread::id> id{};  // its thread's while it runs
+    std::atomic<uint64_t> go{0};     // the last loop posted to it
+    std::atomic<bool> sleeping{false};
+    std::atomic<bool> ended{false};  // set as its thread ends, under callers_
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool started = false;            // callers only
+  };
+
+  // The index of the next part of a block of loop `number` that nobody has
+  // started, now started; -1 when all have, or when the word is on another
+  // loop (this one is over).
+  static int claim(Claim& c, uint64_t number) {
+    uint64_t seen = c.word.load(std::memory_order_relaxed);
+    while (seen >> 8 == number && (seen & 0xFF) < uint64_t(kParts)) {
+      if (c.word.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        return int(seen & 0xFF);
+      }
+    }
+    return -1;
+  }
+
+  // Runs the parts of block `own` of loop `number` that nobody has started
+  // (the first one `firstClaimed` already), then, when blocks may be taken
+  // over, those of the blocks after it. A thread late for a loop finds its
+  // parts started, or the words on a later loop, and does nothing; what it
+  // read of a later loop before it claimed nothing only bounds where it looks.
+  void runParts(uint64_t number, int own, bool firstClaimed) {
+    Claims& claims = *claimsNow_.load(std::memory_order_acquire);
+    const int members = std::min(members_.load(std::memory_order_relaxed), claims.capacity);
+    const auto runClaimed = [&](int block, int part) {
+      // The claim shows the loop still running: what was posted with it holds.
+      const int blocks = members_.load(std::memory_order_relaxed);
+      runPart(loop_, block, blocks, part);
+      if (finished_.fetch_add(1) + 1 == uint32_t(blocks) * kParts) finished_.notify_all();
+    };
+    const auto runBlock = [&](int block) {
+      for (int part; (part = claim(claims.words[block], number)) >= 0;) runClaimed(block, part);
+    };
+    if (own >= members) return;
+    if (firstClaimed) runClaimed(own, 0);
+    runBlock(own);
+    if (!takeOver_.load(std::memory_order_relaxed)) return;
+    for (int b = 1; b < members; ++b) runBlock((own + b) % members);
+  }
+
+  // Makes sure helpers 0 .. wanted - 1 run, starting those that never did or
+  // have ended. Answers how many run from the first on: fewer when a thread
+  // or its memory cannot be had.
+  int startHelpers(int wanted) {
+    int running = 0;
+    try {
+      if (claims_.empty() || claims_.back()->capacity < wanted + 1) {
+        // The old words stay: a helper late for an old loop may still read them.
+        claims_.push_back(std::make_unique<Claims>(wanted + 1));
+        claimsNow_.store(claims_.back().get(), std::memory_order_release);
+      }
+      for (; running < wanted; ++running) {
+        if (std::size_t(running) == helpers_.size()) {
+          helpers_.push_back(std::make_unique<Helper>(running + 1));
+          std::atomic<Helper*>& link = running == 0 ? firstHelper_ : helpers_[std::size_t(running) - 1]->next;
+          link.store(helpers_.back().get(), std::memory_order_release);
+        }
+        Helper& h = *helpers_[std::size_t(running)];
+        if (h.started && !h.ended.load()) continue;
+        h.started = false;
+        h.ended.store(false);
+        std::thread([this, &h, seen = h.go.load()] { serve(h, seen); }).detach();
+        h.started = true;
+      }
+    } catch (...) {
+    }
+    return claims_.empty() ? 0 : std::min(running, claims_.back()->capacity - 1);
+  }
+
+  void serve(Helper& h, uint64_t seen) {
+    h.id.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    for (;;) {
+      const auto posted = [&] { return h.go.load(std::memory_order_acquire) != seen; };
+      if (!spin(posted) && !sleep(h, seen)) return;
+      seen = h.go.load(std::memory_order_acquire);
+      runParts(seen, h.block, false);
+    }
+  }
+
+  // Sleeps until a loop other than `seen` is posted to `h` (true), or until
+  // it has had none for the idle time and may end (false).
+  bool sleep(Helper& h, uint64_t seen) {
+    const auto posted = [&] { return h.go.load() != seen; };
+    std::unique_lock<std::mutex> lock(h.mutex);
+    h.sleeping.store(true);
+    auto until = Clock::now() + std::chrono::milliseconds(gIdleMilliseconds.load(std::memory_order_relaxed));
+    while (!posted()) {
+      if (h.wake.wait_until(lock, until) == std::cv_status::no_timeout) continue;
+      lock.unlock();
+      // Loops are posted under callers_: holding it, the helper can see that
+      // none is on its way to it, and the next caller that wants it starts
+      // a new thread.
+      if (callers_.try_lock()) {
+        const bool idle = !posted();
+        if (idle) {
+          // A later thread may be given the same id.
+          h.id.store(std::thread::id(), std::memory_order_relaxed);
+          h.sleeping.store(false);
+          h.ended.store(true);
+        }
+        callers_.unlock();
+        if (idle) return false;
+      }
+      lock.lock();
+      until = Clock::now() + kRetryEnd;
+    }
+    h.sleeping.store(false);
+    return true;
+  }
+
   std::mutex callers_;
-  bool pilotStarted_ = false;
-  bool pilotFailed_ = false;
-  int requested_ = 0;                 // helpers asked of the open region
-  WaitWord opens_;                    // bumped to ask the pilot for a region
-  std::unique_ptr<WaitWord[]> go_;    // one per helper: bumped for each loop, and to close the region
-  WaitWord done_;                     // bumped when a loop ends, a region opens or a region closes
-  std::atomic<int> size_{0};          // helpers of the open region, 0 when none is open
-  std::unique_ptr<Block[]> blocks_;   // the parts of the blocks, in order
-  uint64_t posted_ = 0;               // loops posted so far
-  alignas(64) std::atomic<uint64_t> current_{0};
-  std::atomic<int> members_{1};       // threads of the current loop, the caller included
-  std::atomic<int> parts_{1};         // parts of each block of the current loop
-  std::atomic<int> finished_{0};      // parts of the current loop done
-  std::atomic<bool> takeOver_{false};
-  std::atomic<bool> closing_{false};
+  std::vector<std::unique_ptr<Helper>> helpers_;  // callers only; a helper holds its own
+  std::atomic<Helper*> firstHelper_{nullptr};     // and the next, for any thread to look through
+  std::atomic<std::thread::id> runner_{};         // the caller of the current loop
+  std::vector<std::unique_ptr<Claims>> claims_;   // callers only; the last is the current one
+  std::atomic<Claims*> claimsNow_{nullptr};
+  uint64_t posted_ = 0;  // loops posted so far
   detail::Loop loop_{};
-  std::atomic<std::thread::id> blockRunner_{};
+  std::atomic<int> members_{1};  // threads of the current loop, the caller included
+  std::atomic<bool> takeOver_{true};
+  alignas(64) std::atomic<uint32_t> finished_{0};  // parts of the current loop done
 };
 
 // Never destroyed: the team's threads may still wait on it while the process
@@ -268,9 +326,6 @@ Team& team() {
   return *gTeam;
 }
 
-std::atomic<bool> gTeamForEveryLoop{false};
-std::atomic<bool> gOwnBlocksOnly{false};
-
 }  // namespace
 
 namespace detail {
@@ -279,12 +334,15 @@ bool setTeamForEveryLoop(bool on) { return gTeamForEveryLoop.exchange(on); }
 
 bool setOwnBlocksOnly(bool on) { return gOwnBlocksOnly.exchange(on); }
 
+std::chrono::milliseconds setIdleTime(std::chrono::milliseconds idle) {
+  return std::chrono::milliseconds(gIdleMilliseconds.exchange(idle.count()));
+}
+
 void runLoop(const Loop& loop, int64_t bytes) {
   const bool small = loop.end - loop.begin < 2 || (bytes < kParallelBytes && !gTeamForEveryLoop.load());
-  // The level, not omp_in_parallel(): a region of one thread, as the team's
-  // own is when two threads are asked for, counts as not parallel.
-  const int threads = small || omp_get_level() > 0 ? 1 : omp_get_max_threads();
-  if (threads <= 1 || team().runningABlock()) return loop.run(loop.body, loop.begin, loop.end);
+  // The level, not omp_in_parallel(): a host's region of one thread counts too.
+  const int threads = small || omp_get_level() > 0 ? 1 : std::min(omp_get_max_threads(), omp_get_thread_limit());
+  if (threads <= 1 || team().insideALoop()) return loop.run(loop.body, loop.begin, loop.end);
   team().run(loop, threads, gOwnBlocksOnly.load());
 }
 

@@ -1,20 +1,21 @@
 #pragma once
-// Row-parallel loops: contiguous equal blocks, one per OpenMP thread, each
-// cut into a few contiguous parts. Bodies compute their own rows only,
-// allocate nothing and share nothing mutable, so results are the same for any
-// number of threads and whichever thread runs a part.
+// Row-parallel loops: contiguous blocks of nearly equal length, one per thread
+// of the team, each cut the same way into a few parts. Bodies compute their
+// own rows only, allocate nothing and share nothing mutable, so results are
+// the same for any number of threads and whichever thread runs a part.
 //
-// The team is the library's own: one OpenMP parallel region that a thread of
-// the library keeps open, whose threads wait for the next loop by spinning
-// briefly and then sleeping. A region per loop would leave the runtime's
-// threads spinning for milliseconds after each one, which on a busy machine
-// takes the cores that the late members of the next team need. The calling
-// thread hands a loop over and waits for it; its own OpenMP setting (the
-// OMP_NUM_THREADS default or the host's omp_set_num_threads) sizes the team,
-// and nothing of it is changed. A loop runs on the calling thread when it is
-// small, when one thread is asked for, when the caller is itself inside a
-// parallel region, or when the runtime gives the team a single thread.
+// The team is the library's own: helper threads it starts itself, which wait
+// for the next loop by spinning briefly and then sleeping, and which end after
+// a few idle seconds (the next loop starts them again). A thread that cannot
+// be started leaves the loop to those that could, down to the caller alone.
+// The calling thread runs the first block and waits for the others; its own
+// OpenMP setting (the OMP_NUM_THREADS default or the host's
+// omp_set_num_threads) sizes the team, and nothing of it is changed. Loops
+// from several host threads take turns. A loop runs on the calling thread
+// when it is small, when one thread is asked for, when it is started from
+// inside a loop's body, or when the caller is inside an OpenMP parallel region.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,7 +32,9 @@ namespace detail {
 inline constexpr int kParts = 8;
 
 struct Loop {
-  void (*run)(const void* body, int64_t begin, int64_t end);
+  // Bodies do not throw. Should one, the process ends at the throw rather
+  // than unwind out of the team with parts of the loop still running.
+  void (*run)(const void* body, int64_t begin, int64_t end) noexcept;
   const void* body;
   int64_t begin;
   int64_t end;
@@ -48,6 +51,10 @@ bool setTeamForEveryLoop(bool on);
 // so that which thread ran what can be checked. Answers the previous setting.
 bool setOwnBlocksOnly(bool on);
 
+// Tests: how long a helper waits for a loop before it ends. Helpers already
+// asleep keep the time they fell asleep with. Answers the previous setting.
+std::chrono::milliseconds setIdleTime(std::chrono::milliseconds idle);
+
 }  // namespace detail
 
 // Runs body(i) for every i in [begin, end). `bytesPerIteration` is about what
@@ -60,7 +67,7 @@ void parallelFor(int64_t begin, int64_t end, int64_t bytesPerIteration, const Bo
   const int64_t bytes = bytesPerIteration > 0 && count > std::numeric_limits<int64_t>::max() / bytesPerIteration
                             ? std::numeric_limits<int64_t>::max()
                             : count * bytesPerIteration;
-  const auto run = [](const void* b, int64_t first, int64_t last) {
+  const auto run = [](const void* b, int64_t first, int64_t last) noexcept {
     const Body& f = *static_cast<const Body*>(b);
     for (int64_t i = first; i < last; ++i) f(i);
   };

@@ -1,19 +1,23 @@
 #!/bin/sh
 # Checks that no include climbs a floor, then builds and tests both
-# configurations: optimised, then with AddressSanitizer
-# and UndefinedBehaviorSanitizer. Warnings are errors in both. Then the tests
-# of several host threads at once under ThreadSanitizer (one OpenMP thread:
-# the runtime's own synchronisation is not instrumented) and, where clang is
-# installed, the fuzz targets, each for a fixed number of inputs.
+# configurations: optimised, then with AddressSanitizer and
+# UndefinedBehaviorSanitizer. Warnings are errors in both. Then the thread
+# team's tests and those of several host threads at once under
+# ThreadSanitizer, on teams of 4 threads that take every loop, and, where clang
+# is installed, the fuzz targets, each for a fixed number of inputs.
 set -e
 cd "$(dirname "$0")/.."
 tools/check_floors.sh
 cmake --workflow --preset release
 cmake --workflow --preset sanitize
 
+# The tsan build sends every loop of two or more iterations to the team. No
+# test that forks: ThreadSanitizer does not follow threads started in a child
+# of a process that had threads.
 cmake --preset tsan
-cmake --build --preset tsan --target qov_e2e_tests qov_timescratch_plugin_tests
-export OMP_NUM_THREADS=1 TSAN_OPTIONS=halt_on_error=1
+cmake --build --preset tsan --target qov_unit_tests qov_e2e_tests qov_timescratch_plugin_tests
+export OMP_NUM_THREADS=4 TSAN_OPTIONS=halt_on_error=1
+build/tsan/tests/qov_unit_tests --gtest_filter='ParallelFor.*:ParallelCopy.*:-*Fork*'
 build/tsan/tests/qov_e2e_tests --gtest_filter='*InfoRecordsWhile*:*ThreadsAndInstances*:*AnotherThreadSetsParameters*'
 build/tsan/tests/timescratch/qov_timescratch_plugin_tests --gtest_filter='*TwoInstances*'
 unset OMP_NUM_THREADS TSAN_OPTIONS

@@ -2,7 +2,8 @@
 // of nearly equal length, one per thread of the team the caller's OpenMP
 // setting asks for; small loops, loops inside loops and loops of a caller that
 // is itself in a parallel region on the calling thread; callers on several
-// threads at once; a child of fork. And the block-parallel copy.
+// threads at once; helpers that end when idle; a child of fork. And the
+// block-parallel copy.
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <thread>
@@ -83,8 +86,13 @@ TEST(ParallelFor, EveryBlockRunsWholeOnOneThreadOnABusyMachine) {
       }
     });
   }
-  constexpr int kThreads = 4;
+  constexpr int kThreads = 4, kParts = platform::detail::kParts;
+  // 1001 = 251 + 3 x 250, and 251 = 3 x 32 + 5 x 31, 250 = 2 x 32 + 6 x 31.
   constexpr int64_t kCount = 1001;
+  const int64_t partLengths[kThreads][kParts] = {{32, 32, 32, 31, 31, 31, 31, 31},
+                                                 {32, 32, 31, 31, 31, 31, 31, 31},
+                                                 {32, 32, 31, 31, 31, 31, 31, 31},
+                                                 {32, 32, 31, 31, 31, 31, 31, 31}};
   int wrong = 0;
   testsupport::withThreads(kThreads, [&] {
     for (int loop = 0; loop < 300; ++loop) {
@@ -94,14 +102,14 @@ TEST(ParallelFor, EveryBlockRunsWholeOnOneThreadOnABusyMachine) {
         runners[std::size_t(i)] = std::this_thread::get_id();
         runs[std::size_t(i)].fetch_add(1);
       });
-      constexpr int kParts = kThreads * platform::detail::kParts;
       int64_t first = 0;
-      for (int b = 0; b < kParts; ++b) {
-        const int64_t last = first + kCount / kParts + (b < kCount % kParts ? 1 : 0);
-        for (int64_t i = first; i < last; ++i) {
-          if (runs[std::size_t(i)].load() != 1 || runners[std::size_t(i)] != runners[std::size_t(first)]) ++wrong;
+      for (const auto& block : partLengths) {
+        for (int64_t length : block) {
+          for (int64_t i = first; i < first + length; ++i) {
+            if (runs[std::size_t(i)].load() != 1 || runners[std::size_t(i)] != runners[std::size_t(first)]) ++wrong;
+          }
+          first += length;
         }
-        first = last;
       }
       if (runners.front() != std::this_thread::get_id()) ++wrong;
     }
@@ -112,6 +120,7 @@ TEST(ParallelFor, EveryBlockRunsWholeOnOneThreadOnABusyMachine) {
 }
 
 TEST(ParallelFor, RunsOnTheCallingThreadWhenATeamCannotPay) {
+  const bool saved = platform::detail::setTeamForEveryLoop(false);
   const std::thread::id caller = std::this_thread::get_id();
   const auto allOnCaller = [&](const std::vector<std::thread::id>& runners) {
     for (const auto& r : runners) {
@@ -133,11 +142,12 @@ TEST(ParallelFor, RunsOnTheCallingThreadWhenATeamCannotPay) {
     EXPECT_TRUE(allOnCaller(inside));
   });
   testsupport::withThreads(1, [&] { EXPECT_TRUE(allOnCaller(runnersOf(16, kLarge))); });
+  platform::detail::setTeamForEveryLoop(saved);
 }
 
-// Two threads make a region of one helper, which the runtime counts as not
-// parallel: a loop in its body must still run where it is. Every helper runs
-// its own block, so that each starts loops of its own.
+// A loop started from a body, on a helper or on the caller, runs where it is
+// rather than wait for the team it is part of. Every helper runs its own
+// block, so that each starts loops of its own.
 TEST(ParallelFor, ALoopInsideALoopRunsOnTheThreadOfItsBody) {
   constexpr int64_t kOuter = 64, kInner = 8;
   const bool saved = platform::detail::setOwnBlocksOnly(true);
@@ -188,6 +198,42 @@ TEST(ParallelFor, CallersOnSeveralThreadsAtOnce) {
   }
   for (auto& t : callers) t.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+int threadsOfTheProcess() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Helpers that have had no loop for the idle time end, and the next loop
+// starts them again: with every block on its own thread, a helper that had
+// gone and was not started anew would hold the loop up for good.
+TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
+  const auto savedIdle = platform::detail::setIdleTime(std::chrono::milliseconds(50));
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  const auto threadsRunning = [] {
+    std::vector<std::thread::id> runners = runnersOf(64, kLarge);
+    std::sort(runners.begin(), runners.end());
+    return std::unique(runners.begin(), runners.end()) - runners.begin();
+  };
+  testsupport::withThreads(4, [&] {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // The loop wakes every helper, which then sleeps with the short idle time.
+      EXPECT_EQ(threadsRunning(), 4);
+      const int withHelpers = threadsOfTheProcess();
+      const auto start = std::chrono::steady_clock::now();
+      while (threadsOfTheProcess() > withHelpers - 3 &&
+             std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      EXPECT_LE(threadsOfTheProcess(), withHelpers - 3);
+    }
+    EXPECT_EQ(threadsRunning(), 4);
+  });
+  platform::detail::setOwnBlocksOnly(saved);
+  platform::detail::setIdleTime(savedIdle);
 }
 
 // The parent's team does not exist in a child of fork; the child gets its own.
