@@ -457,8 +457,8 @@ void allocateMaps(morph::MorphState& state, const morph::MapGrid& grid, const mo
   const std::size_t n = std::size_t(morph::entryCount(grid));
   state.grid = grid;
   state.builders = &builders;
-  state.currentMap = platform::allocateZeroed<MapEntry>(int64_t(n));
-  for (auto& t : state.targetMaps) t = platform::allocateZeroed<MapEntry>(int64_t(n));
+  state.currentMap = platform::allocatePages<MapEntry>(int64_t(n));
+  for (auto& t : state.targetMaps) t = platform::allocatePages<MapEntry>(int64_t(n));
   const std::vector<MapEntry> s = sentinelMap(n);
   for (int m = 0; m <= 4; ++m) std::memcpy(state.map(m), s.data(), n * sizeof(MapEntry));
 }
