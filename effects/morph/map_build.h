@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 
 #include "effects/morph/map.h"
@@ -63,6 +64,13 @@ struct EyeValue {
   double shade;
 };
 
+// A formula whose fields share costly terms also gives a whole entry at
+// once, MapEntry entry(double row, double column): the entry its fields make.
+template <class Formula>
+concept WholeEntries = requires(const Formula& f, double d) {
+  { f.entry(d, d) } -> std::same_as<MapEntry>;
+};
+
 // Formula: EyeValue eye1(double row, double column), eye2(...), and
 // double row(double row, double column), each with its wrap applied. Writes
 // the requested fields of grid rows [first, last) of `map`, whose row i
@@ -75,6 +83,12 @@ void buildMapRows(MapEntry* map, int32_t columns, const Formula& formula, unsign
     const double di = static_cast<double>(i);
     for (int32_t j = 0; j < columns; ++j, ++entry) {
       const double dj = static_cast<double>(j);
+      if constexpr (WholeEntries<Formula>) {
+        if (fields == kAllFields) {
+          *entry = formula.entry(di, dj);
+          continue;
+        }
+      }
       if (fields & kEye1Fields) {
         const EyeValue e = formula.eye1(di, dj);
         entry->x1 = fixedPosition(e.column);

@@ -29,12 +29,38 @@ template <int Map>
 struct FullFormula {
   FullGeometry g;
 
-  EyeValue eye(double i, double j, double centre, double cornerDistance) const {
-    const double dy = i - g.cy;
-    const double r = distance(dy, j - centre);
-    const double dx0 = j - g.c0;
-    const double r0 = distance(dy, dx0);
-    double column, shade;
+  // What both eyes (and in the current map the row) take from the distance
+  // and angle to the frame centre: computed once for a whole entry.
+  struct Shared {
+    double shade;    // targets 3 and 4 and the current map
+    double t;        // the current map's profile,
+    double turnSin;  // and the sine and cosine of its turned angle
+    double turnCos;
+  };
+  Shared shared(double i, double j) const {
+    Shared s{};
+    if constexpr (Map == 3 || Map == 4 || Map == kCurrentMap) {
+      const double dy = i - g.cy;
+      const double dx0 = j - g.c0;
+      const double r0 = distance(dy, dx0);
+      if constexpr (Map == 3) {
+        s.shade = std::sin(r0 * 0.5 / (0.3 * g.diagonal) * kPi);
+      } else if constexpr (Map == 4) {
+        s.shade = std::sin(r0 * 0.5 / (0.3 * g.rc));  // no factor pi in this one
+      } else {
+        const double a0 = std::atan2(dx0, dy);
+        s.t = nested(0.1 + r0, g.wd);
+        s.turnSin = std::sin(a0 + kPi);
+        s.turnCos = std::cos(a0 + kPi);
+        s.shade = std::sin(r0 * 0.5 / g.rc * kPi);
+      }
+    }
+    return s;
+  }
+
+  EyeValue eye(double i, double j, double centre, double cornerDistance, const Shared& s) const {
+    const double r = distance(i - g.cy, j - centre);
+    double column, shade = s.shade;
     if constexpr (Map == 1) {
       column = g.wd * r / g.rc;
       shade = std::sin(r * 0.5 / cornerDistance * kPi);
@@ -47,30 +73,29 @@ struct FullFormula {
     } else if constexpr (Map == 3) {
       const double d = g.diagonal;
       column = std::sin(r / d) * g.wd * (d - r) / d;
-      shade = std::sin(r0 * 0.5 / (0.3 * d) * kPi);
     } else if constexpr (Map == 4) {
       column = (1 - std::sin(kPi / 2 * r / g.rc)) * g.wd * r / g.rc;
-      shade = std::sin(r0 * 0.5 / (0.3 * g.rc));  // no factor pi in this one
     } else {
-      const double a0 = std::atan2(dx0, dy);
-      const double t = nested(0.1 + r0, g.wd);
-      column = centre - g.k * t * std::sin(a0 + kPi);
-      shade = std::sin(r0 * 0.5 / g.rc * kPi);
+      column = centre - g.k * s.t * s.turnSin;
     }
     return {wrapInto(column, g.wd), shade};
   }
-  EyeValue eye1(double i, double j) const { return eye(i, j, g.cR, g.dR); }
-  EyeValue eye2(double i, double j) const { return eye(i, j, g.cL, g.dL); }
-  double row(double i, double j) const {
-    const double dy = i - g.cy;
-    const double dx0 = j - g.c0;
-    const double a0 = std::atan2(dx0, dy);
+  double row(double i, double j, const Shared& s) const {
     if constexpr (Map == kCurrentMap) {
-      const double t = nested(0.1 + distance(dy, dx0), g.wd);
-      return wrapInto(g.cy - t * (g.k * std::cos(a0 + kPi)), g.hd);
+      return wrapInto(g.cy - s.t * (g.k * s.turnCos), g.hd);
     } else {
+      const double a0 = std::atan2(j - g.c0, i - g.cy);
       return wrapInto((a0 + kPi) * g.cy / kPi, g.hd);
     }
+  }
+  EyeValue eye1(double i, double j) const { return eye(i, j, g.cR, g.dR, shared(i, j)); }
+  EyeValue eye2(double i, double j) const { return eye(i, j, g.cL, g.dL, shared(i, j)); }
+  double row(double i, double j) const { return row(i, j, shared(i, j)); }
+  MapEntry entry(double i, double j) const {
+    const Shared s = shared(i, j);
+    const EyeValue e1 = eye(i, j, g.cR, g.dR, s), e2 = eye(i, j, g.cL, g.dL, s);
+    return {morph::fixedPosition(e1.column), morph::fixedPosition(e2.column), morph::fixedPosition(row(i, j, s)),
+            morph::fixedShade(e1.shade), morph::fixedShade(e2.shade)};
   }
 };
 
