@@ -15,7 +15,13 @@ void buildMap(const MapBuilders& builders, bool quarter, MapEntry* map, int mapN
   const int32_t rows = quarter ? inputs.height / 4 : inputs.height;
   if (columns <= 0 || rows <= 0) return;
   // Square roots and arc tangents: an entry costs what a memcpy of a few
-  // hundred bytes does.
+  // hundred bytes does. A whole map at full resolution is built a row and its
+  // mirror row at a time, which share their distances.
+  if (!quarter && fields == kAllFields) {
+    platform::parallelFor(0, rows / 2 + 1, int64_t{columns} * 512,
+                          [&](int64_t i) { builders.buildMirrored(map, mapNumber, inputs, i); });
+    return;
+  }
   platform::parallelFor(0, rows, int64_t{columns} * 256,
                         [&](int64_t i) { build(map, mapNumber, inputs, fields, i, i + 1); });
 }

@@ -17,6 +17,9 @@ namespace morph {
 // Rows outside the grid and other map numbers are left alone.
 using MapRowsBuilder = void (*)(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields,
                                 int64_t first, int64_t last);
+// Every field of full-resolution grid row `row` of map `mapNumber` and of its
+// mirror row, H - row, when that is another row of the grid.
+using MirroredRowsBuilder = void (*)(MapEntry* map, int mapNumber, const MapInputs& inputs, int64_t row);
 // One entry of map `mapNumber`, as the row builder computes it.
 using MapEntryFunction = MapEntry (*)(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column);
 
@@ -25,6 +28,7 @@ using MapEntryFunction = MapEntry (*)(int mapNumber, const MapInputs& inputs, in
 struct MapBuilders {
   MapRowsBuilder buildRows;    // frames up to 4096 on both sides
   MapRowsBuilder buildRows4K;  // larger frames, on the quarter grid
+  MirroredRowsBuilder buildMirrored;
   MapEntryFunction entry;
   MapEntryFunction entry4K;
 };

@@ -30,37 +30,39 @@ struct FullFormula {
   FullGeometry g;
 
   // What both eyes (and in the current map the row) take from the distance
-  // and angle to the frame centre: computed once for a whole entry.
-  struct Shared {
-    double shade;    // targets 3 and 4 and the current map
-    double t;        // the current map's profile,
-    double turnSin;  // and the sine and cosine of its turned angle
-    double turnCos;
+  // to the frame centre.
+  struct CentreDistance {
+    double shade;  // targets 3 and 4 and the current map
+    double t;      // the current map's profile
   };
-  Shared shared(double i, double j) const {
-    Shared s{};
+  CentreDistance centreDistance(double i, double j) const {
+    CentreDistance s{};
     if constexpr (Map == 3 || Map == 4 || Map == kCurrentMap) {
-      const double dy = i - g.cy;
-      const double dx0 = j - g.c0;
-      const double r0 = distance(dy, dx0);
+      const double r0 = distance(i - g.cy, j - g.c0);
       if constexpr (Map == 3) {
         s.shade = std::sin(r0 * 0.5 / (0.3 * g.diagonal) * kPi);
       } else if constexpr (Map == 4) {
         s.shade = std::sin(r0 * 0.5 / (0.3 * g.rc));  // no factor pi in this one
       } else {
-        const double a0 = std::atan2(dx0, dy);
         s.t = nested(0.1 + r0, g.wd);
-        s.turnSin = std::sin(a0 + kPi);
-        s.turnCos = std::cos(a0 + kPi);
         s.shade = std::sin(r0 * 0.5 / g.rc * kPi);
       }
     }
     return s;
   }
+  // The current map's angle about the frame centre, turned.
+  struct Turn {
+    double sine, cosine;
+  };
+  static Turn turn(double i, double j, const FullGeometry& g) {
+    const double a0 = std::atan2(j - g.c0, i - g.cy);
+    return {std::sin(a0 + kPi), std::cos(a0 + kPi)};
+  }
 
-  EyeValue eye(double i, double j, double centre, double cornerDistance, const Shared& s) const {
+  // A target's eye, from distances only.
+  EyeValue targetEye(double i, double j, double centre, double cornerDistance, double sharedShade) const {
     const double r = distance(i - g.cy, j - centre);
-    double column, shade = s.shade;
+    double column, shade = sharedShade;
     if constexpr (Map == 1) {
       column = g.wd * r / g.rc;
       shade = std::sin(r * 0.5 / cornerDistance * kPi);
@@ -73,28 +75,61 @@ struct FullFormula {
     } else if constexpr (Map == 3) {
       const double d = g.diagonal;
       column = std::sin(r / d) * g.wd * (d - r) / d;
-    } else if constexpr (Map == 4) {
-      column = (1 - std::sin(kPi / 2 * r / g.rc)) * g.wd * r / g.rc;
     } else {
-      column = centre - g.k * s.t * s.turnSin;
+      column = (1 - std::sin(kPi / 2 * r / g.rc)) * g.wd * r / g.rc;
     }
     return {wrapInto(column, g.wd), shade};
   }
-  double row(double i, double j, const Shared& s) const {
-    if constexpr (Map == kCurrentMap) {
-      return wrapInto(g.cy - s.t * (g.k * s.turnCos), g.hd);
-    } else {
-      const double a0 = std::atan2(j - g.c0, i - g.cy);
-      return wrapInto((a0 + kPi) * g.cy / kPi, g.hd);
-    }
+  EyeValue currentEye(double centre, const CentreDistance& s, const Turn& t) const {
+    return {wrapInto(centre - g.k * s.t * t.sine, g.wd), s.shade};
   }
-  EyeValue eye1(double i, double j) const { return eye(i, j, g.cR, g.dR, shared(i, j)); }
-  EyeValue eye2(double i, double j) const { return eye(i, j, g.cL, g.dL, shared(i, j)); }
-  double row(double i, double j) const { return row(i, j, shared(i, j)); }
-  MapEntry entry(double i, double j) const {
-    const Shared s = shared(i, j);
-    const EyeValue e1 = eye(i, j, g.cR, g.dR, s), e2 = eye(i, j, g.cL, g.dL, s);
-    return {morph::fixedPosition(e1.column), morph::fixedPosition(e2.column), morph::fixedPosition(row(i, j, s)),
+  double targetRow(double i, double j) const {
+    const double a0 = std::atan2(j - g.c0, i - g.cy);
+    return wrapInto((a0 + kPi) * g.cy / kPi, g.hd);
+  }
+  double currentRow(const CentreDistance& s, const Turn& t) const {
+    return wrapInto(g.cy - s.t * (g.k * t.cosine), g.hd);
+  }
+
+  EyeValue eye(double i, double j, double centre, double cornerDistance) const {
+    if constexpr (Map == kCurrentMap) return currentEye(centre, centreDistance(i, j), turn(i, j, g));
+    return targetEye(i, j, centre, cornerDistance, centreDistance(i, j).shade);
+  }
+  EyeValue eye1(double i, double j) const { return eye(i, j, g.cR, g.dR); }
+  EyeValue eye2(double i, double j) const { return eye(i, j, g.cL, g.dL); }
+  double row(double i, double j) const {
+    if constexpr (Map == kCurrentMap) return currentRow(centreDistance(i, j), turn(i, j, g));
+    return targetRow(i, j);
+  }
+
+  // Whole entries: a target's eyes depend on distances only, its row on the
+  // angle; the current map takes its centre distance terms and its turn.
+  struct Radial {
+    CentreDistance s;
+    EyeValue e1, e2;  // targets
+  };
+  struct Angular {
+    Turn turn;   // the current map
+    double row;  // targets
+  };
+  Radial radial(double i, double j) const {
+    const CentreDistance s = centreDistance(i, j);
+    if constexpr (Map == kCurrentMap) return {s, {}, {}};
+    return {s, targetEye(i, j, g.cR, g.dR, s.shade), targetEye(i, j, g.cL, g.dL, s.shade)};
+  }
+  Angular angular(double i, double j) const {
+    if constexpr (Map == kCurrentMap) return {turn(i, j, g), 0.0};
+    return {{}, targetRow(i, j)};
+  }
+  MapEntry entry(const Radial& r, const Angular& a) const {
+    EyeValue e1 = r.e1, e2 = r.e2;
+    double y = a.row;
+    if constexpr (Map == kCurrentMap) {
+      e1 = currentEye(g.cR, r.s, a.turn);
+      e2 = currentEye(g.cL, r.s, a.turn);
+      y = currentRow(r.s, a.turn);
+    }
+    return {morph::fixedPosition(e1.column), morph::fixedPosition(e2.column), morph::fixedPosition(y),
             morph::fixedShade(e1.shade), morph::fixedShade(e2.shade)};
   }
 };
