@@ -25,7 +25,7 @@ int setupHistory(shell::PlugObj& obj) {
       }
     }
   }
-  ring.blank = platform::allocateZeroed<uint8_t>(bytes);
+  ring.blank = platform::allocatePages<uint8_t>(bytes);
   if (ring.blank == nullptr) {
     ring = HistoryRing{};
     return -1;

@@ -23,9 +23,10 @@ struct HistoryRing {
   // Read in place of a slot not yet written, which holds the same zeros: a
   // slot read before it is written would take the system's shared zero page
   // and pay for it again, with every thread's mapping flushed, when its
-  // frame comes. The blank frame is never written and costs no memory.
+  // frame comes. The blank frame is never written and costs no memory; on
+  // huge pages, the first frame maps it in a few faults.
   std::array<bool, kHistorySlots> written;
-  platform::Buffer<uint8_t> blank;
+  platform::PageBuffer<uint8_t> blank;
 };
 
 struct ScratchState {
@@ -42,9 +43,9 @@ inline ScratchState& stateOf(const shell::FrameContext& frame) { return *static_
 
 // Before the parameter slots: the state, its 128 history frames and the
 // blank one, from the system zero-filled (the pages of a frame cost nothing
-// until it is written: 1 GB of history at 1080p, 4 GB at 4K). The history
-// frames are on huge pages where the kernel has them, so that the frame that
-// writes one first faults it in at about the cost of copying it. When one
+// until it is written: 1 GB of history at 1080p, 4 GB at 4K). They are on
+// huge pages where the kernel has them, so that the frame that writes a
+// history frame first faults it in at about the cost of copying it. When one
 // cannot be had, all are released again and the answer is -1.
 int setupHistory(shell::PlugObj& obj);
 // After fMultiReady: ring index, first-frame flag and the smoothed fields

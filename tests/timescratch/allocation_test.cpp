@@ -205,9 +205,10 @@ TEST(HistoryMemory, AFailureAtAnyHistoryFrameLeavesNothingBehind) {
 #endif
 }
 
-// Frames of 2 MiB or more are mapped from the system. A refused mapping
-// falls back to the C allocator; when that fails too, the set-up releases
-// every mapping and block it had, whichever frame it stopped at.
+// Frames of 2 MiB or more, the history's and the blank one, are mapped from
+// the system. A refused mapping falls back to the C allocator; when that
+// fails too, the set-up releases every mapping and block it had, whichever
+// frame it stopped at.
 TEST(HistoryMemory, ARefusedMappingFallsBackAndAFailedFallbackLeavesNothingBehind) {
 #if !QOV_WATCH_ALLOCATIONS
   GTEST_SKIP() << "the sanitizer's allocator is not replaced";
@@ -226,26 +227,25 @@ TEST(HistoryMemory, ARefusedMappingFallsBackAndAFailedFallbackLeavesNothingBehin
     for (uint32_t bpp : {3u, 4u}) {
       const uint32_t depth = bpp == 4 ? shell::kBitDepth32 : shell::kBitDepth24;
       gWatchedBytes = std::size_t{W} * H * bpp;
-      // The blank frame and the shell's frame-sized buffers.
+      // The shell's frame-sized buffers.
       int blocks = 0;
       {
         SCOPED_TRACE(::testing::Message() << name << " x " << bpp << ", nothing refused");
         reset(-1, -1);
         void* inst = plugin.instantiate(W, H, depth);
         ASSERT_NE(inst, nullptr);
-        EXPECT_EQ(gMapCalls.load(), 128);
+        EXPECT_EQ(gMapCalls.load(), 129);
         blocks = liveBlocks();
-        EXPECT_GE(blocks, 1);
         EXPECT_EQ(plugin.deInstantiate(inst), 0u);
         EXPECT_EQ(gMappedBytes.load(), 0);
         EXPECT_EQ(liveBlocks(), 0);
       }
-      for (long refused : {0L, 1L, 63L, 64L, 127L}) {
+      for (long refused : {0L, 1L, 63L, 64L, 127L, 128L}) {
         SCOPED_TRACE(::testing::Message() << name << " x " << bpp << ", mapping " << refused << " refused");
         reset(refused, -1);
         void* inst = plugin.instantiate(W, H, depth);
         ASSERT_NE(inst, nullptr);
-        EXPECT_EQ(liveBlocks(), blocks + 1);  // and the fallback
+        EXPECT_EQ(liveBlocks(), blocks + 1);  // and the fallback frame
         EXPECT_EQ(plugin.deInstantiate(inst), 0u);
         EXPECT_EQ(gMappedBytes.load(), 0);
         EXPECT_EQ(liveBlocks(), 0);
