@@ -20,6 +20,14 @@ void PagesDeleter::operator()(void* p) const noexcept {
   }
 }
 
+void adviseHugePages(void* block, std::size_t bytes) noexcept {
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = roundUp(begin, kHugePageBytes);
+  const std::uintptr_t end = (begin + bytes) / kHugePageBytes * kHugePageBytes;
+  if (block == nullptr || end <= first) return;
+  (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 namespace detail {
 
 void* allocatePageBytes(std::size_t bytes, std::size_t& mappedBytes) noexcept {

@@ -32,6 +32,11 @@ namespace detail {
 void* allocatePageBytes(std::size_t bytes, std::size_t& mappedBytes) noexcept;
 }  // namespace detail
 
+// Marks the whole 2 MiB pages inside a block of the C allocator of `bytes`
+// bytes for huge pages, when it has at least one: the bytes stay what they
+// are, the first writes fault them in 2 MiB at a time.
+void adviseHugePages(void* block, std::size_t bytes) noexcept;
+
 // count elements of T, zero-filled; null when the byte count overflows or
 // the memory is not there.
 template <class T>
