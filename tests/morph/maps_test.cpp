@@ -232,9 +232,11 @@ struct Size {
 };
 
 // The builders write each grid entry as the entry function gives it, and
-// nothing past the grid, whatever the number of threads.
+// nothing past the grid, whatever the number of threads. Whole maps at full
+// resolution are built a row and its mirror row at a time: odd and even
+// heights (a centre row that is its own mirror).
 TEST(MapBuilders, BuildWritesTheGridEntriesAndNothingElse) {
-  const Size fullSizes[] = {{1, 1}, {3, 2}, {1, 9}, {9, 1}, {15, 7}, {33, 17}};
+  const Size fullSizes[] = {{1, 1}, {3, 2}, {1, 9}, {9, 1}, {15, 7}, {33, 17}, {16, 10}};
   const Size quarterSizes[] = {{4097, 5}, {4103, 9}, {13, 4101}, {2, 5000}, {5000, 2}};
   for (const Builder& b : kAllBuilders) {
     for (const Size& size : b.quarter ? std::vector<Size>(std::begin(quarterSizes), std::end(quarterSizes))
