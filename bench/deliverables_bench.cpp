@@ -4,9 +4,12 @@
 //     on an idle machine, and at 1920 x 1080 x 32 again while the benchmark
 //     keeps as many spinning threads as the process may use cores busy
 //     (x_idle: that frame over the idle one of the same run).
-//   BM_CreateAndFirstFrame: instantiate and the first processFrame at
-//     1920 x 1080 x 32 in a freshly loaded copy of the library, so that tables
-//     a library builds once are paid for too.
+//   BM_WarmUp: an instance's first 200 frames at 1920 x 1080 and
+//     3840 x 2160, 32 bits, in a freshly loaded copy of the library, so that
+//     tables a library builds once are paid for too: create_ms (instantiate),
+//     first_frame_ms, warmup_ms (median of frames 2-64), steady_ms (median of
+//     frames 130-200) and warmup_x_steady, their ratio. Each figure is the
+//     median over the iterations.
 // x_memcpy: the frame over one memcpy of its bytes from main memory.
 
 #include <sched.h>
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -135,20 +139,62 @@ void frameArguments(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Frame)->Apply(frameArguments)->MinTime(1.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Arg: deliverable. Each iteration loads a fresh copy of the library.
-void BM_CreateAndFirstFrame(benchmark::State& state) {
+// Args: deliverable, width, height. Each iteration loads a fresh copy of the
+// library and times its instance's first 200 frames one by one, the picture
+// put back before each, untimed, as BM_Frame does.
+void BM_WarmUp(benchmark::State& state) {
   const int index = int(state.range(0));
+  const auto width = uint32_t(state.range(1)), height = uint32_t(state.range(2));
   state.SetLabel(deliverables()[index]);
-  constexpr uint32_t kWidth = 1920, kHeight = 1080;
-  const std::vector<uint8_t> picture = qovbench::testPicture(kWidth, kHeight, 4);
-  qovbench::timeCreateAndFirstFrame(
-      state, [&] { return testhost::Plugin(pluginPath(index)); }, kWidth, kHeight, picture);
+  const std::vector<uint8_t> picture = qovbench::testPicture(width, height, 4);
+  std::vector<uint8_t> frame = picture;
+  constexpr int kFrames = 200;
+  const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  std::vector<double> create, first, warmup, steady;
+  for (auto _ : state) {
+    testhost::Plugin plugin(pluginPath(index));
+    const auto start = Clock::now();
+    void* instance = plugin.instantiate(width, height, shell::kBitDepth32);
+    create.push_back(seconds(start, Clock::now()));
+    if (instance == nullptr) {
+      state.SkipWithError("instantiate failed");
+      return;
+    }
+    std::vector<double> times;
+    uint32_t answer = 0;
+    for (int f = 0; f < kFrames && answer == 0; ++f) {
+      std::copy(picture.begin(), picture.end(), frame.begin());
+      const auto begin = Clock::now();
+      answer = plugin.processFrame(instance, frame.data());
+      times.push_back(seconds(begin, Clock::now()));
+      benchmark::DoNotOptimize(frame.data());
+    }
+    plugin.deInstantiate(instance);
+    if (answer != 0) {
+      state.SkipWithError("processFrame failed");
+      return;
+    }
+    state.SetIterationTime(create.back() + std::accumulate(times.begin(), times.end(), 0.0));
+    // Frames are counted from 1.
+    first.push_back(times[0]);
+    warmup.push_back(qovbench::median(std::vector<double>(times.begin() + 1, times.begin() + 64)));
+    steady.push_back(qovbench::median(std::vector<double>(times.begin() + 129, times.begin() + 200)));
+  }
+  state.counters["create_ms"] = qovbench::median(create) * 1e3;
+  state.counters["first_frame_ms"] = qovbench::median(first) * 1e3;
+  state.counters["warmup_ms"] = qovbench::median(warmup) * 1e3;
+  state.counters["steady_ms"] = qovbench::median(steady) * 1e3;
+  state.counters["warmup_x_steady"] = qovbench::median(warmup) / qovbench::median(steady);
 }
-BENCHMARK(BM_CreateAndFirstFrame)
-    ->DenseRange(0, int64_t(deliverables().size()) - 1)
-    ->ArgName("plugin")
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+void warmUpArguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"plugin", "w", "h"});
+  for (int64_t i = 0; i < int64_t(deliverables().size()); ++i) {
+    for (auto [w, h] : {std::pair<int64_t, int64_t>{1920, 1080}, {3840, 2160}}) b->Args({i, w, h});
+  }
+}
+BENCHMARK(BM_WarmUp)->Apply(warmUpArguments)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

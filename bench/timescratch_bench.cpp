@@ -9,7 +9,8 @@
 //     and after 64 frames (the history is allocated whole but costs memory
 //     only as its frames are written). The C allocator is kept from raising
 //     its threshold for mapping large blocks: it raises it whenever a
-//     mapped block is freed, and then serves the next instance's frames from
+//     mapped block is freed, and then serves the next instance's frame
+//     buffers (the shell's: the history is mapped from the system) from
 //     memory an earlier one left resident, which no figure of this run could
 //     tell apart.
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/pages.h"
+
 namespace platform {
 
 struct FreeDeleter {
@@ -39,7 +41,11 @@ Buffer<T> allocateZeroed(int64_t count) {
   if (__builtin_mul_overflow(static_cast<uint64_t>(count), uint64_t{sizeof(T)}, &bytes) || bytes > SIZE_MAX) {
     return nullptr;
   }
-  return Buffer<T>(static_cast<T*>(std::calloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes), 1)));
+  Buffer<T> buffer(static_cast<T*>(std::calloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes), 1)));
+  // Frame-sized blocks: their first writes take a few 2 MiB faults rather
+  // than thousands of 4 KiB ones.
+  if (buffer != nullptr && bytes >= 2 * kHugePageBytes) adviseHugePages(buffer.get(), static_cast<std::size_t>(bytes));
+  return buffer;
 }
 
 }  // namespace platform

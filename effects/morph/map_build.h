@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "effects/morph/map.h"
 #include "effects/morph/state.h"
@@ -63,6 +65,18 @@ struct EyeValue {
   double shade;
 };
 
+// A formula whose whole entries are cheaper than their fields one by one
+// splits an entry into what depends on distances only, Radial radial(double
+// row, double column), and the rest, Angular angular(row, column), and
+// makes the entry from both: MapEntry entry(const Radial&, const Angular&),
+// the entry its fields make. Distances from the frame's centre row are the
+// same on row i and on its mirror row, H - i, at full resolution, so both
+// rows share one radial part.
+template <class Formula>
+concept SplitEntries = requires(const Formula& f, double d) {
+  { f.entry(f.radial(d, d), f.angular(d, d)) } -> std::same_as<MapEntry>;
+};
+
 // Formula: EyeValue eye1(double row, double column), eye2(...), and
 // double row(double row, double column), each with its wrap applied. Writes
 // the requested fields of grid rows [first, last) of `map`, whose row i
@@ -75,6 +89,12 @@ void buildMapRows(MapEntry* map, int32_t columns, const Formula& formula, unsign
     const double di = static_cast<double>(i);
     for (int32_t j = 0; j < columns; ++j, ++entry) {
       const double dj = static_cast<double>(j);
+      if constexpr (SplitEntries<Formula>) {
+        if (fields == kAllFields) {
+          *entry = formula.entry(formula.radial(di, dj), formula.angular(di, dj));
+          continue;
+        }
+      }
       if (fields & kEye1Fields) {
         const EyeValue e = formula.eye1(di, dj);
         entry->x1 = fixedPosition(e.column);
@@ -87,6 +107,23 @@ void buildMapRows(MapEntry* map, int32_t columns, const Formula& formula, unsign
       }
       if (fields == kAllFields) entry->y = fixedPosition(formula.row(di, dj));
     }
+  }
+}
+
+// Every field of grid row i and of its mirror row, rows - i, when that is
+// another row of the grid (full resolution only: the centre row is rows / 2).
+template <class Formula>
+void buildMirroredRows(MapEntry* map, int32_t columns, int32_t rows, const Formula& formula, int64_t i) {
+  const int64_t mirror = rows - i;
+  MapEntry* entry = map + i * columns;
+  if (i < 1 || mirror <= i) return buildMapRows(map, columns, formula, kAllFields, i, i + 1);
+  MapEntry* mirrorEntry = map + mirror * columns;
+  const double di = static_cast<double>(i), dm = static_cast<double>(mirror);
+  for (int32_t j = 0; j < columns; ++j, ++entry, ++mirrorEntry) {
+    const double dj = static_cast<double>(j);
+    const auto radial = formula.radial(di, dj);
+    *entry = formula.entry(radial, formula.angular(di, dj));
+    *mirrorEntry = formula.entry(radial, formula.angular(dm, dj));
   }
 }
 
@@ -137,6 +174,20 @@ struct TwisterMaps {
     build<Quarter>(map, mapNumber, mapGeometry(inputs, true), fields, first, last);
   }
 
+  // Every field of full-resolution grid row i and of its mirror row.
+  static void buildMirrored(MapEntry* map, int mapNumber, const MapInputs& inputs, int64_t i) {
+    const MapGeometry g = mapGeometry(inputs, false);
+    if (mapNumber < 0 || mapNumber > kTargetCount || g.columns <= 0 || i < 0 || i >= g.rows) return;
+    withFormula<Full>(mapNumber, g, [&](const auto& f) {
+      if constexpr (SplitEntries<std::decay_t<decltype(f)>>) {
+        buildMirroredRows(map, g.columns, g.rows, f, i);
+      } else {
+        buildMapRows(map, g.columns, f, kAllFields, i, i + 1);
+        if (i >= 1 && g.rows - i > i) buildMapRows(map, g.columns, f, kAllFields, g.rows - i, g.rows - i + 1);
+      }
+    });
+  }
+
   static MapEntry entry(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
     return withFormula<Full>(mapNumber, mapGeometry(inputs, false),
                              [&](const auto& f) { return mapEntryAt(f, row, column); });
@@ -146,7 +197,7 @@ struct TwisterMaps {
                                 [&](const auto& f) { return mapEntryAt(f, row, column); });
   }
 
-  static constexpr MapBuilders table() { return {buildRows, buildRows4K, entry, entry4K}; }
+  static constexpr MapBuilders table() { return {buildRows, buildRows4K, buildMirrored, entry, entry4K}; }
 };
 
 }  // namespace morph

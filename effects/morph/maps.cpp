@@ -47,6 +47,33 @@ struct FullFormula {
     const double u = (r + 0.1) / g.wd * kPi;
     return wrapInto(g.cy + std::cos(turned(a)) * g.k * profile(u), g.hd);
   }
+
+  // Whole entries, split as above: the profiles and shades of the distances
+  // to each eye's centre and the row's, and the turned angles' sines and
+  // cosine.
+  struct Radial {
+    double profile1, shade1, profile2, shade2, profileRow;
+  };
+  struct Angular {
+    double turn1, turn2, turnRow;
+  };
+  Radial radial(double i, double j) const {
+    const double dy = i - g.cy;
+    const double r1 = distance(dy, j - g.cR), r2 = distance(dy, j - g.cL), r0 = distance(dy, j - g.c0);
+    const auto profileOf = [this](double r) { return profile((r + 0.1) / g.wd * kPi); };
+    return {profileOf(r1), std::sin(r1 * 0.5 / shadeDivisor(g.dR) * kPi), profileOf(r2),
+            std::sin(r2 * 0.5 / shadeDivisor(g.dL) * kPi), profileOf(r0)};
+  }
+  Angular angular(double i, double j) const {
+    const double dy = i - g.cy;
+    return {std::sin(turned(std::atan2(j - g.cR, dy))), std::sin(turned(std::atan2(j - g.cL, dy))),
+            std::cos(turned(std::atan2(j - g.c0, dy)))};
+  }
+  MapEntry entry(const Radial& r, const Angular& a) const {
+    return {fixedPosition(g.cR + a.turn1 * g.k * r.profile1), fixedPosition(g.cL + a.turn2 * g.k * r.profile2),
+            fixedPosition(wrapInto(g.cy + a.turnRow * g.k * r.profileRow, g.hd)), fixedShade(r.shade1),
+            fixedShade(r.shade2)};
+  }
 };
 
 // The quarter grid's maps are not scaled copies of the full ones: target 1's

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "effects/morph/render.h"
 #include "platform/parallel.h"
 
 namespace morph {
@@ -14,7 +15,13 @@ void buildMap(const MapBuilders& builders, bool quarter, MapEntry* map, int mapN
   const int32_t rows = quarter ? inputs.height / 4 : inputs.height;
   if (columns <= 0 || rows <= 0) return;
   // Square roots and arc tangents: an entry costs what a memcpy of a few
-  // hundred bytes does.
+  // hundred bytes does. A whole map at full resolution is built a row and its
+  // mirror row at a time, which share their distances.
+  if (!quarter && fields == kAllFields) {
+    platform::parallelFor(0, rows / 2 + 1, int64_t{columns} * 512,
+                          [&](int64_t i) { builders.buildMirrored(map, mapNumber, inputs, i); });
+    return;
+  }
   platform::parallelFor(0, rows, int64_t{columns} * 256,
                         [&](int64_t i) { build(map, mapNumber, inputs, fields, i, i + 1); });
 }
@@ -63,8 +70,8 @@ int setupBeforeSlots(shell::PlugObj& obj) {
   obj.effect = state;
   const int64_t bytes =
       platform::byteCount(obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
-  state->workEye1 = platform::allocateZeroed<uint8_t>(bytes);
-  state->workEye2 = platform::allocateZeroed<uint8_t>(bytes);
+  state->workEye1 = platform::allocatePages<uint8_t>(bytes);
+  state->workEye2 = platform::allocatePages<uint8_t>(bytes);
   return state->workEye1 && state->workEye2 ? 0 : -1;
 }
 
@@ -78,20 +85,20 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
   // The quarter grid needs W' x H' entries, not a full frame's worth. Pages
   // that no frame writes (a target never selected) are never touched.
   const int64_t entries = entryCount(grid);
-  state->currentMap = platform::allocateZeroed<MapEntry>(entries);
+  state->currentMap = platform::allocatePages<MapEntry>(entries);
   if (!state->currentMap) return -1;
   for (auto& target : state->targetMaps) {
-    target = platform::allocateZeroed<MapEntry>(entries);
+    target = platform::allocatePages<MapEntry>(entries);
     if (!target) return -1;
   }
   if (grid.quarter) {
-    state->wideView = platform::allocateZeroed<WideViewEntry>(entries);
+    state->wideView = platform::allocatePages<WideViewEntry>(entries);
   } else {
-    state->view = platform::allocateZeroed<ViewEntry>(entries);
+    state->view = platform::allocatePages<ViewEntry>(entries);
   }
   if (!state->view && !state->wideView) return -1;
   if (shell::bytesPerPixelForBitDepth(obj.bitDepth) == 4) {
-    state->alphaFactors = platform::allocateZeroed<uint8_t>(platform::byteCount(2, entries));
+    state->alphaFactors = platform::allocatePages<uint8_t>(platform::byteCount(2, entries));
     if (!state->alphaFactors) return -1;
   }
   state->columnLookup = platform::allocateZeroed<int32_t>(platform::byteCount(4, grid.columns));
@@ -99,6 +106,14 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
   if (!state->columnLookup || !state->rowLookup) return -1;
 
   makeTwisterMap(*state, mapInputs(obj), 0);
+  buildMap(builders, grid.quarter, state->currentMap.get(), kCurrentMap, state->currentInputs, kAllFields);
+  state->currentPending = false;
+  // The frame that finds the centres or "Twister Map" moved since builds what
+  // it then reads, as every later one does.
+  const int target = selectTarget(obj.param(param::kTwisterMap));
+  const MorphState::Request& wanted = state->targetWanted[target - 1];
+  buildMap(builders, grid.quarter, state->map(target), target, wanted.inputs, kAllFields);
+  state->targetBuilt[target - 1] = wanted;
   state->selectedTarget = 0;
   state->morphProgress = 0.0f;
   return 0;

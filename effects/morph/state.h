@@ -6,6 +6,7 @@
 #include "effects/morph/identity.h"
 #include "effects/morph/map.h"
 #include "platform/buffer.h"
+#include "platform/pages.h"
 #include "shell/frame.h"
 #include "shell/instance.h"
 
@@ -16,6 +17,9 @@ namespace morph {
 // Rows outside the grid and other map numbers are left alone.
 using MapRowsBuilder = void (*)(MapEntry* map, int mapNumber, const MapInputs& inputs, unsigned fields,
                                 int64_t first, int64_t last);
+// Every field of full-resolution grid row `row` of map `mapNumber` and of its
+// mirror row, H - row, when that is another row of the grid.
+using MirroredRowsBuilder = void (*)(MapEntry* map, int mapNumber, const MapInputs& inputs, int64_t row);
 // One entry of map `mapNumber`, as the row builder computes it.
 using MapEntryFunction = MapEntry (*)(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column);
 
@@ -24,6 +28,7 @@ using MapEntryFunction = MapEntry (*)(int mapNumber, const MapInputs& inputs, in
 struct MapBuilders {
   MapRowsBuilder buildRows;    // frames up to 4096 on both sides
   MapRowsBuilder buildRows4K;  // larger frames, on the quarter grid
+  MirroredRowsBuilder buildMirrored;
   MapEntryFunction entry;
   MapEntryFunction entry4K;
 };
@@ -55,13 +60,16 @@ struct WideViewEntry {
 };
 static_assert(sizeof(WideViewEntry) == 16);
 
+// The frame-sized buffers are on huge pages where the kernel has them: the
+// first frame to write one faults it in a few 2 MiB pages at a time.
 struct MorphState {
-  platform::Buffer<uint8_t> workEye1;
-  platform::Buffer<uint8_t> workEye2;
+  platform::PageBuffer<uint8_t> workEye1;
+  platform::PageBuffer<uint8_t> workEye2;
   // The five maps have room for the grid's entries from creation on; what
-  // they hold is written when a frame first reads it (see below).
-  platform::Buffer<MapEntry> currentMap;
-  platform::Buffer<MapEntry> targetMaps[kTargetCount];
+  // they hold is written when a frame first reads it (see below), or for
+  // the first frame's, at creation.
+  platform::PageBuffer<MapEntry> currentMap;
+  platform::PageBuffer<MapEntry> targetMaps[kTargetCount];
   double phaseX = 0.0;
   double phaseY = 0.0;
   double scrollX = 0.0;
@@ -76,7 +84,8 @@ struct MorphState {
   MapGrid grid{};
   const MapBuilders* builders = nullptr;
 
-  // Maps are values of the builder calls, written when first read. A target
+  // Maps are values of the builder calls, written when first read (those of
+  // the first frame at creation). A target
   // is a pure function of the frame size and the two centres: `wanted` holds
   // the centres of the last call for it, `built` those its entries hold (the
   // row depends on neither, so it is built once, with the first build of the
@@ -95,9 +104,9 @@ struct MorphState {
   // `view`, quarter grid `wideView`), and for 4-byte pixels each eye's alpha
   // factor; valid while the current map and the shading strengths it was
   // made with stay the same.
-  platform::Buffer<ViewEntry> view;
-  platform::Buffer<WideViewEntry> wideView;
-  platform::Buffer<uint8_t> alphaFactors;  // two per entry
+  platform::PageBuffer<ViewEntry> view;
+  platform::PageBuffer<WideViewEntry> wideView;
+  platform::PageBuffer<uint8_t> alphaFactors;  // two per entry
   struct ViewKey {
     bool valid;
     int32_t colour;
@@ -132,7 +141,10 @@ void readMap(const MorphState& state, int mapNumber, MapEntry* out);
 
 // Effect halves of instance creation and teardown. Both set-up steps answer
 // 0, or -1 when memory could not be had (teardown then releases what exists).
-// Everything a frame uses is allocated here; frames only fill it.
+// Everything a frame uses is allocated here; frames only fill it. The maps
+// the first frame reads, the current one and the target the "Twister Map" of
+// creation selects, are built here too, on the team: the first frame costs
+// what later ones do.
 int setupBeforeSlots(shell::PlugObj& obj);
 int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders);
 void teardown(shell::PlugObj& obj);

@@ -17,7 +17,7 @@ int setupHistory(shell::PlugObj& obj) {
   HistoryRing& ring = state->ring;
   for (int32_t i = 0; i < kHistorySlots; ++i) {
     for (auto* eye : {&ring.eye1, &ring.eye2}) {
-      (*eye)[i] = platform::allocateZeroed<uint8_t>(bytes);
+      (*eye)[i] = platform::allocatePages<uint8_t>(bytes);
       if ((*eye)[i] == nullptr) {
         // Gigabytes that a failed instance must not keep while the shell unwinds.
         ring = HistoryRing{};
@@ -25,7 +25,7 @@ int setupHistory(shell::PlugObj& obj) {
       }
     }
   }
-  ring.blank = platform::allocateZeroed<uint8_t>(bytes);
+  ring.blank = platform::allocatePages<uint8_t>(bytes);
   if (ring.blank == nullptr) {
     ring = HistoryRing{};
     return -1;

@@ -29,12 +29,40 @@ template <int Map>
 struct FullFormula {
   FullGeometry g;
 
-  EyeValue eye(double i, double j, double centre, double cornerDistance) const {
-    const double dy = i - g.cy;
-    const double r = distance(dy, j - centre);
-    const double dx0 = j - g.c0;
-    const double r0 = distance(dy, dx0);
-    double column, shade;
+  // What both eyes (and in the current map the row) take from the distance
+  // to the frame centre.
+  struct CentreDistance {
+    double shade;  // targets 3 and 4 and the current map
+    double t;      // the current map's profile
+  };
+  CentreDistance centreDistance(double i, double j) const {
+    CentreDistance s{};
+    if constexpr (Map == 3 || Map == 4 || Map == kCurrentMap) {
+      const double r0 = distance(i - g.cy, j - g.c0);
+      if constexpr (Map == 3) {
+        s.shade = std::sin(r0 * 0.5 / (0.3 * g.diagonal) * kPi);
+      } else if constexpr (Map == 4) {
+        s.shade = std::sin(r0 * 0.5 / (0.3 * g.rc));  // no factor pi in this one
+      } else {
+        s.t = nested(0.1 + r0, g.wd);
+        s.shade = std::sin(r0 * 0.5 / g.rc * kPi);
+      }
+    }
+    return s;
+  }
+  // The current map's angle about the frame centre, turned.
+  struct Turn {
+    double sine, cosine;
+  };
+  static Turn turn(double i, double j, const FullGeometry& g) {
+    const double a0 = std::atan2(j - g.c0, i - g.cy);
+    return {std::sin(a0 + kPi), std::cos(a0 + kPi)};
+  }
+
+  // A target's eye, from distances only.
+  EyeValue targetEye(double i, double j, double centre, double cornerDistance, double sharedShade) const {
+    const double r = distance(i - g.cy, j - centre);
+    double column, shade = sharedShade;
     if constexpr (Map == 1) {
       column = g.wd * r / g.rc;
       shade = std::sin(r * 0.5 / cornerDistance * kPi);
@@ -47,30 +75,62 @@ struct FullFormula {
     } else if constexpr (Map == 3) {
       const double d = g.diagonal;
       column = std::sin(r / d) * g.wd * (d - r) / d;
-      shade = std::sin(r0 * 0.5 / (0.3 * d) * kPi);
-    } else if constexpr (Map == 4) {
-      column = (1 - std::sin(kPi / 2 * r / g.rc)) * g.wd * r / g.rc;
-      shade = std::sin(r0 * 0.5 / (0.3 * g.rc));  // no factor pi in this one
     } else {
-      const double a0 = std::atan2(dx0, dy);
-      const double t = nested(0.1 + r0, g.wd);
-      column = centre - g.k * t * std::sin(a0 + kPi);
-      shade = std::sin(r0 * 0.5 / g.rc * kPi);
+      column = (1 - std::sin(kPi / 2 * r / g.rc)) * g.wd * r / g.rc;
     }
     return {wrapInto(column, g.wd), shade};
+  }
+  EyeValue currentEye(double centre, const CentreDistance& s, const Turn& t) const {
+    return {wrapInto(centre - g.k * s.t * t.sine, g.wd), s.shade};
+  }
+  double targetRow(double i, double j) const {
+    const double a0 = std::atan2(j - g.c0, i - g.cy);
+    return wrapInto((a0 + kPi) * g.cy / kPi, g.hd);
+  }
+  double currentRow(const CentreDistance& s, const Turn& t) const {
+    return wrapInto(g.cy - s.t * (g.k * t.cosine), g.hd);
+  }
+
+  EyeValue eye(double i, double j, double centre, double cornerDistance) const {
+    if constexpr (Map == kCurrentMap) return currentEye(centre, centreDistance(i, j), turn(i, j, g));
+    return targetEye(i, j, centre, cornerDistance, centreDistance(i, j).shade);
   }
   EyeValue eye1(double i, double j) const { return eye(i, j, g.cR, g.dR); }
   EyeValue eye2(double i, double j) const { return eye(i, j, g.cL, g.dL); }
   double row(double i, double j) const {
-    const double dy = i - g.cy;
-    const double dx0 = j - g.c0;
-    const double a0 = std::atan2(dx0, dy);
+    if constexpr (Map == kCurrentMap) return currentRow(centreDistance(i, j), turn(i, j, g));
+    return targetRow(i, j);
+  }
+
+  // Whole entries: a target's eyes depend on distances only, its row on the
+  // angle; the current map takes its centre distance terms and its turn.
+  struct Radial {
+    CentreDistance s;
+    EyeValue e1, e2;  // targets
+  };
+  struct Angular {
+    Turn turn;   // the current map
+    double row;  // targets
+  };
+  Radial radial(double i, double j) const {
+    const CentreDistance s = centreDistance(i, j);
+    if constexpr (Map == kCurrentMap) return {s, {}, {}};
+    return {s, targetEye(i, j, g.cR, g.dR, s.shade), targetEye(i, j, g.cL, g.dL, s.shade)};
+  }
+  Angular angular(double i, double j) const {
+    if constexpr (Map == kCurrentMap) return {turn(i, j, g), 0.0};
+    return {{}, targetRow(i, j)};
+  }
+  MapEntry entry(const Radial& r, const Angular& a) const {
+    EyeValue e1 = r.e1, e2 = r.e2;
+    double y = a.row;
     if constexpr (Map == kCurrentMap) {
-      const double t = nested(0.1 + distance(dy, dx0), g.wd);
-      return wrapInto(g.cy - t * (g.k * std::cos(a0 + kPi)), g.hd);
-    } else {
-      return wrapInto((a0 + kPi) * g.cy / kPi, g.hd);
+      e1 = currentEye(g.cR, r.s, a.turn);
+      e2 = currentEye(g.cL, r.s, a.turn);
+      y = currentRow(r.s, a.turn);
     }
+    return {morph::fixedPosition(e1.column), morph::fixedPosition(e2.column), morph::fixedPosition(y),
+            morph::fixedShade(e1.shade), morph::fixedShade(e2.shade)};
   }
 };
 

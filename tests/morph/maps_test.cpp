@@ -232,9 +232,11 @@ struct Size {
 };
 
 // The builders write each grid entry as the entry function gives it, and
-// nothing past the grid, whatever the number of threads.
+// nothing past the grid, whatever the number of threads. Whole maps at full
+// resolution are built a row and its mirror row at a time: odd and even
+// heights (a centre row that is its own mirror).
 TEST(MapBuilders, BuildWritesTheGridEntriesAndNothingElse) {
-  const Size fullSizes[] = {{1, 1}, {3, 2}, {1, 9}, {9, 1}, {15, 7}, {33, 17}};
+  const Size fullSizes[] = {{1, 1}, {3, 2}, {1, 9}, {9, 1}, {15, 7}, {33, 17}, {16, 10}};
   const Size quarterSizes[] = {{4097, 5}, {4103, 9}, {13, 4101}, {2, 5000}, {5000, 2}};
   for (const Builder& b : kAllBuilders) {
     for (const Size& size : b.quarter ? std::vector<Size>(std::begin(quarterSizes), std::end(quarterSizes))
@@ -457,8 +459,8 @@ void allocateMaps(morph::MorphState& state, const morph::MapGrid& grid, const mo
   const std::size_t n = std::size_t(morph::entryCount(grid));
   state.grid = grid;
   state.builders = &builders;
-  state.currentMap = platform::allocateZeroed<MapEntry>(int64_t(n));
-  for (auto& t : state.targetMaps) t = platform::allocateZeroed<MapEntry>(int64_t(n));
+  state.currentMap = platform::allocatePages<MapEntry>(int64_t(n));
+  for (auto& t : state.targetMaps) t = platform::allocatePages<MapEntry>(int64_t(n));
   const std::vector<MapEntry> s = sentinelMap(n);
   for (int m = 0; m <= 4; ++m) std::memcpy(state.map(m), s.data(), n * sizeof(MapEntry));
 }

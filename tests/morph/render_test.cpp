@@ -363,29 +363,41 @@ TEST(MorphRender, LookupsWalkTheWrapTables) {
   for (int k = 0; k < 40; ++k) EXPECT_EQ(lookup[std::size_t(k)], 8 * k % 10) << k;
 }
 
-// Creation writes no map: a frame writes the current map and the target it
-// morphs toward; a target selected while the morph has stopped, or never
-// selected, is not written.
-TEST(MorphRender, MapsAreWrittenWhenAFrameFirstReadsThem) {
+// Creation writes the maps the first frame reads, the current map and the
+// target "Twister Map" selects, as the builders make them from the
+// creation's centres; a frame writes a target it morphs toward; a target
+// selected while the morph has stopped, or never selected, is not written.
+TEST(MorphRender, MapsAreWrittenAtCreationOrWhenAFrameFirstReadsThem) {
   for (const auto& [width, height] : {std::pair{40, 22}, std::pair{4101, 13}}) {
-    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    EffectInstance inst(width, height, kBits32, 1, kMorphMapBuilders);
-    ASSERT_TRUE(inst.ok());
-    const std::size_t n = std::size_t(entryCount(inst.state().grid));
-    const auto written = [&](int m) {
-      const MapEntry* map = inst.state().map(m);
-      return std::any_of(map, map + n, [](const MapEntry& e) { return e.x1 != 0 || e.x2 != 0 || e.y != 0; });
-    };
-    for (int m = 0; m <= 4; ++m) EXPECT_FALSE(written(m)) << m;
-    TwoEyeFrame in(width, height, 4), out(width, height, 4);
-    inst.frame(in, out);  // target 3, morphing
-    EXPECT_TRUE(written(kCurrentMap));
-    EXPECT_TRUE(written(3));
-    inst.set(kMapBlend, 1.0f);
-    inst.set(kTwisterMap, 0.1f);  // target 1 at full progress at once: no morph
-    inst.frame(in, out);
-    for (int m : {1, 2, 4}) EXPECT_FALSE(written(m)) << m;
-    EXPECT_EQ(inst.state().pendingTargetFields(1), unsigned(kAllFields));
+    for (const char* builders : {"morph", "wormhole"}) {
+      SCOPED_TRACE(std::string(builders) + " " + std::to_string(width) + "x" + std::to_string(height));
+      EffectInstance inst(width, height, kBits32, 1, buildersNamed(builders));
+      ASSERT_TRUE(inst.ok());
+      const MapGrid& grid = inst.state().grid;
+      const std::size_t n = std::size_t(entryCount(grid));
+      const auto written = [&](int m) {
+        const MapEntry* map = inst.state().map(m);
+        return std::any_of(map, map + n, [](const MapEntry& e) { return e.x1 != 0 || e.x2 != 0 || e.y != 0; });
+      };
+      const MapInputs created{width, height, inst.param(kCtrXLeftEye), inst.param(kCtrXRightEye)};
+      for (int m : {kCurrentMap, 3}) {  // the default "Twister Map" 0.51 selects target 3
+        std::vector<MapEntry> built(n);
+        buildMap(buildersNamed(builders), grid.quarter, built.data(), m, created, kAllFields);
+        EXPECT_EQ(std::memcmp(inst.state().map(m), built.data(), n * sizeof(MapEntry)), 0) << "map " << m;
+        EXPECT_TRUE(written(m)) << m;
+      }
+      EXPECT_FALSE(inst.state().currentPending);
+      for (int m : {1, 2, 4}) EXPECT_FALSE(written(m)) << m;
+      TwoEyeFrame in(width, height, 4), out(width, height, 4);
+      inst.set(kTwisterMap, 0.3f);  // target 2, morphing
+      inst.frame(in, out);
+      EXPECT_TRUE(written(2));
+      inst.set(kMapBlend, 1.0f);
+      inst.set(kTwisterMap, 0.1f);  // target 1 at full progress at once: no morph
+      inst.frame(in, out);
+      for (int m : {1, 4}) EXPECT_FALSE(written(m)) << m;
+      EXPECT_EQ(inst.state().pendingTargetFields(1), unsigned(kAllFields));
+    }
   }
 }
 

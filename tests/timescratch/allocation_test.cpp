@@ -1,15 +1,20 @@
 // The history's memory: an allocation that fails at any of the history's
-// frames leaves nothing behind, and frames never written cost no memory.
-// Replaces the C allocator's calloc and free for the whole process, so it
-// runs in a program of its own, and in the optimised build only (the
-// sanitizer build brings its own allocator).
+// frames leaves nothing behind, a refused mapping of a large frame falls back
+// to the C allocator, and frames never written cost no memory. Replaces the C
+// allocator's calloc and free and the system's mmap and munmap for the whole
+// process, so it runs in a program of its own, and in the optimised build
+// only (the sanitizer build brings its own allocator).
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +52,17 @@ int liveBlocks() {
   return n;
 }
 
+// mmap calls of gWatchedBytes or more are counted, the one numbered
+// gMapFailAt (from 0) fails; gMappedBytes is what they mapped less what
+// munmap has since released of it.
+std::atomic<long> gMapFailAt{-1};
+std::atomic<long> gMapCalls{0};
+std::atomic<long> gMappedBytes{0};
+struct Range {
+  std::uintptr_t begin, end;
+};
+std::array<Range, 1024> gMapped{};
+
 }  // namespace
 
 extern "C" {
@@ -66,6 +82,44 @@ void* calloc(std::size_t n, std::size_t size) {
     }
   }
   return p;
+}
+
+// The build hides what no header declares visible: these must reach the plug-in.
+[[gnu::visibility("default")]] void* mmap(void* address, std::size_t length, int protection, int flags, int fd,
+                                          off_t offset) noexcept {
+  const std::size_t watched = gWatchedBytes.load(std::memory_order_relaxed);
+  const bool watch = watched != 0 && length >= watched;
+  if (watch && gMapCalls.fetch_add(1) == gMapFailAt.load()) {
+    errno = ENOMEM;
+    return MAP_FAILED;
+  }
+  const long p = ::syscall(SYS_mmap, address, length, protection, flags, fd, offset);
+  if (watch && p != -1) {
+    gMappedBytes += long(length);
+    Locked lock;
+    for (Range& r : gMapped) {
+      if (r.begin == r.end) {
+        r = {std::uintptr_t(p), std::uintptr_t(p) + length};
+        break;
+      }
+    }
+  }
+  return p == -1 ? MAP_FAILED : reinterpret_cast<void*>(p);
+}
+
+[[gnu::visibility("default")]] int munmap(void* address, std::size_t length) noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  {
+    Locked lock;
+    for (const Range& r : gMapped) {
+      // A trimmed range may be mapped again: count each release once.
+      if (a >= r.begin && a < r.end) {
+        gMappedBytes -= long(length);
+        break;
+      }
+    }
+  }
+  return int(::syscall(SYS_munmap, address, length));
 }
 
 void free(void* p) {
@@ -145,6 +199,64 @@ TEST(HistoryMemory, AFailureAtAnyHistoryFrameLeavesNothingBehind) {
       EXPECT_GE(liveBlocks(), 129);
       EXPECT_EQ(plugin.deInstantiate(inst), 0u);
       EXPECT_EQ(liveBlocks(), 0);
+      gWatchedBytes = 0;
+    }
+  }
+#endif
+}
+
+// Frames of 2 MiB or more, the history's and the blank one, are mapped from
+// the system. A refused mapping falls back to the C allocator; when that
+// fails too, the set-up releases every mapping and block it had, whichever
+// frame it stopped at.
+TEST(HistoryMemory, ARefusedMappingFallsBackAndAFailedFallbackLeavesNothingBehind) {
+#if !QOV_WATCH_ALLOCATIONS
+  GTEST_SKIP() << "the sanitizer's allocator is not replaced";
+#else
+  constexpr uint32_t W = 1024, H = 700;
+  const auto reset = [](long mapFailAt, long failAt) {
+    gMapCalls = 0;
+    gMapFailAt = mapFailAt;
+    gWatchedCalls = 0;
+    gFailAt = failAt;
+    gMapped = {};
+    gMappedBytes = 0;
+  };
+  for (const char* name : kNames) {
+    testhost::Plugin plugin(pathOf(name));
+    for (uint32_t bpp : {3u, 4u}) {
+      const uint32_t depth = bpp == 4 ? shell::kBitDepth32 : shell::kBitDepth24;
+      gWatchedBytes = std::size_t{W} * H * bpp;
+      // The shell's frame-sized buffers.
+      int blocks = 0;
+      {
+        SCOPED_TRACE(::testing::Message() << name << " x " << bpp << ", nothing refused");
+        reset(-1, -1);
+        void* inst = plugin.instantiate(W, H, depth);
+        ASSERT_NE(inst, nullptr);
+        EXPECT_EQ(gMapCalls.load(), 129);
+        blocks = liveBlocks();
+        EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+        EXPECT_EQ(gMappedBytes.load(), 0);
+        EXPECT_EQ(liveBlocks(), 0);
+      }
+      for (long refused : {0L, 1L, 63L, 64L, 127L, 128L}) {
+        SCOPED_TRACE(::testing::Message() << name << " x " << bpp << ", mapping " << refused << " refused");
+        reset(refused, -1);
+        void* inst = plugin.instantiate(W, H, depth);
+        ASSERT_NE(inst, nullptr);
+        EXPECT_EQ(liveBlocks(), blocks + 1);  // and the fallback frame
+        EXPECT_EQ(plugin.deInstantiate(inst), 0u);
+        EXPECT_EQ(gMappedBytes.load(), 0);
+        EXPECT_EQ(liveBlocks(), 0);
+
+        reset(refused, 0);
+        EXPECT_EQ(plugin.instantiate(W, H, depth), nullptr);
+        EXPECT_EQ(gMapCalls.load(), refused + 1);
+        EXPECT_EQ(gMappedBytes.load(), 0);
+        EXPECT_EQ(liveBlocks(), 0);
+      }
+      reset(-1, -1);
       gWatchedBytes = 0;
     }
   }
