@@ -21,15 +21,15 @@ constexpr uint8_t blend256(uint32_t a, uint32_t b, uint32_t w) {
 inline U16x8 blend256(U16x8 a, U16x8 b, U16x8 w) { return (a * (256 - w) + b * w) >> 8; }
 
 inline void blend256Row(uint8_t* out, const uint8_t* a, const uint8_t* b, U16x8 w, int64_t n) {
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) store8(out + j, blend256(load8(a + j), load8(b + j), w));
-  for (; j < n; ++j) out[j] = blend256(a[j], b[j], w[j & 7]);
+  const int64_t whole = n & ~int64_t{7};
+  for (int64_t j = 0; j < whole; j += 8) store8(out + j, blend256(load8(a + j), load8(b + j), w));
+  for (int64_t k = 0; k < (n & 7); ++k) out[whole + k] = blend256(a[whole + k], b[whole + k], w[k]);
 }
 
 inline void blend256Row(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* w, int64_t n) {
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) store8(out + j, blend256(load8(a + j), load8(b + j), load8(w + j)));
-  for (; j < n; ++j) out[j] = blend256(a[j], b[j], w[j]);
+  const int64_t whole = n & ~int64_t{7};
+  for (int64_t j = 0; j < whole; j += 8) store8(out + j, blend256(load8(a + j), load8(b + j), load8(w + j)));
+  for (int64_t j = whole; j < n; ++j) out[j] = blend256(a[j], b[j], w[j]);
 }
 
 // round((a (255 - w) + b w) / 255), w 0 .. 255: a at 0, b at 255, never a
@@ -46,15 +46,15 @@ inline U16x8 mix255(U16x8 a, U16x8 b, U16x8 w) {
 }
 
 inline void mix255Row(uint8_t* out, const uint8_t* a, const uint8_t* b, U16x8 w, int64_t n) {
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) store8(out + j, mix255(load8(a + j), load8(b + j), w));
-  for (; j < n; ++j) out[j] = mix255(a[j], b[j], w[j & 7]);
+  const int64_t whole = n & ~int64_t{7};
+  for (int64_t j = 0; j < whole; j += 8) store8(out + j, mix255(load8(a + j), load8(b + j), w));
+  for (int64_t k = 0; k < (n & 7); ++k) out[whole + k] = mix255(a[whole + k], b[whole + k], w[k]);
 }
 
 inline void mix255Row(uint8_t* out, const uint8_t* a, const uint8_t* b, const uint16_t* w, int64_t n) {
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) store8(out + j, mix255(load8(a + j), load8(b + j), load8(w + j)));
-  for (; j < n; ++j) out[j] = mix255(a[j], b[j], w[j]);
+  const int64_t whole = n & ~int64_t{7};
+  for (int64_t j = 0; j < whole; j += 8) store8(out + j, mix255(load8(a + j), load8(b + j), load8(w + j)));
+  for (int64_t j = whole; j < n; ++j) out[j] = mix255(a[j], b[j], w[j]);
 }
 
 }  // namespace platform
