@@ -80,7 +80,10 @@ struct AddSubRule {
 };
 
 template <class Rule>
-void applyRule(const Rule& rule, const uint8_t* source, const uint8_t* input, uint8_t* output, int64_t n) {
+void applyRule(const Rule& given, const uint8_t* source, const uint8_t* input, uint8_t* output, int64_t n) {
+  // A copy of its own keeps the rule's weights in registers: stores through
+  // output could otherwise change the rule's memory for all the compiler knows.
+  const Rule rule = given;
   int64_t j = 0;
   for (; j + 8 <= n; j += 8) store8(output + j, rule(load8(source + j), load8(input + j)));
   for (; j < n; ++j) output[j] = rule(source[j], input[j], static_cast<int>(j & 7));
