@@ -20,6 +20,9 @@ constexpr uint8_t blend256(uint32_t a, uint32_t b, uint32_t w) {
 
 inline U16x8 blend256(U16x8 a, U16x8 b, U16x8 w) { return (a * (256 - w) + b * w) >> 8; }
 
+// The same with keep = 256 - w at hand, for lanes a caller holds from block to block.
+inline U16x8 blend256(U16x8 a, U16x8 b, U16x8 w, U16x8 keep) { return (a * keep + b * w) >> 8; }
+
 inline void blend256Row(uint8_t* out, const uint8_t* a, const uint8_t* b, U16x8 w, int64_t n) {
   const int64_t whole = n & ~int64_t{7};
   for (int64_t j = 0; j < whole; j += 8) store8(out + j, blend256(load8(a + j), load8(b + j), w));

@@ -35,10 +35,13 @@ struct LaneWeights {
 // S + (((I - S) w) >> 8) is platform::blend256. Weight 256 gives the input
 // byte: the alpha copy.
 struct BlendRule {
-  LaneWeights weight;
+  LaneWeights keep, weight;
   BlendRule(int32_t bytesPerPixel, int32_t w, bool alphaThroughRule)
-      : weight(LaneWeights::of(bytesPerPixel, w, alphaThroughRule ? w : 256)) {}
-  U16x8 operator()(U16x8 s, U16x8 i) const { return platform::blend256(s, i, load8(weight.lane)); }
+      : keep(LaneWeights::of(bytesPerPixel, 256 - w, alphaThroughRule ? 256 - w : 0)),
+        weight(LaneWeights::of(bytesPerPixel, w, alphaThroughRule ? w : 256)) {}
+  U16x8 operator()(U16x8 s, U16x8 i) const {
+    return platform::blend256(s, i, load8(weight.lane), load8(keep.lane));
+  }
   uint8_t operator()(int32_t s, int32_t i, int lane) const { return platform::blend256(s, i, weight.lane[lane]); }
 };
 
@@ -80,10 +83,7 @@ struct AddSubRule {
 };
 
 template <class Rule>
-void applyRule(const Rule& given, const uint8_t* source, const uint8_t* input, uint8_t* output, int64_t n) {
-  // A copy of its own keeps the rule's weights in registers: stores through
-  // output could otherwise change the rule's memory for all the compiler knows.
-  const Rule rule = given;
+void applyRule(const Rule& rule, const uint8_t* source, const uint8_t* input, uint8_t* output, int64_t n) {
   int64_t j = 0;
   for (; j + 8 <= n; j += 8) store8(output + j, rule(load8(source + j), load8(input + j)));
   for (; j < n; ++j) output[j] = rule(source[j], input[j], static_cast<int>(j & 7));

@@ -61,8 +61,10 @@ TEST(BlendLanes, EveryLaneIsTheByteFormula) {
       for (int w = 0; w <= 256; ++w) {
         const U16x8 ws = U16x8{} + static_cast<uint16_t>(w);
         const U16x8 blended = platform::blend256(a, bs, ws), mixed = platform::mix255(a, bs, ws);
+        const U16x8 kept = platform::blend256(a, bs, ws, 256 - ws);
         for (int k = 0; k < 8; ++k) {
           ASSERT_EQ(blended[k], platform::blend256(a[k], b, w)) << a[k] << " " << b << " weight " << w;
+          ASSERT_EQ(kept[k], blended[k]) << a[k] << " " << b << " weight " << w;
           if (w <= 255) {
             ASSERT_EQ(mixed[k], platform::mix255(a[k], b, w)) << a[k] << " " << b << " weight " << w;
           }
