@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/blend.h"
 #include "platform/buffer.h"
-#include "platform/lanes.h"
 #include "platform/parallel.h"
 
 namespace shell {
@@ -27,32 +27,11 @@ void compositeFrames(uint8_t* destination, const uint8_t* sourceA, const uint8_t
 namespace {
 
 template <int Bytes>
-void mixRow(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, uint32_t keep, uint32_t weight) {
-  if (Bytes == 4 && weight == 255 && d != a) {
-    // The effected colours as they are, the unprocessed alpha.
-    if (d != b) std::memcpy(d, b, static_cast<std::size_t>(rowBytes));
-    for (int64_t i = 3; i < rowBytes; i += 4) d[i] = a[i];
-    return;
-  }
-  if (Bytes == 4 && d == a) {
-    // The alpha bytes are already the unprocessed eye's.
-    for (int64_t o = 0; o < rowBytes; o += 4) {
-      for (int k = 0; k < 3; ++k) d[o + k] = mixByte(a[o + k], b[o + k], keep, weight);
-    }
-    return;
-  }
-  for (int64_t i = 0; i < rowBytes; ++i) d[i] = mixByte(a[i], b[i], keep, weight);
-  if constexpr (Bytes == 4) {
-    for (int64_t i = 3; i < rowBytes; i += 4) d[i] = a[i];
-  }
-}
-
-template <int Bytes>
 void mixRows(uint8_t* d, const uint8_t* a, const uint8_t* b, int32_t width, int32_t height, uint32_t weight) {
   const int64_t rowBytes = int64_t{width} * Bytes;
   platform::parallelFor(0, height, 3 * rowBytes, [&](int64_t y) {
     const int64_t row = y * rowBytes;
-    mixRow<Bytes>(d + row, a + row, b + row, rowBytes, 255u - weight, weight);
+    mixFxAmountRow<Bytes>(d + row, a + row, b + row, width, weight);
   });
 }
 
@@ -60,26 +39,20 @@ using platform::load8;
 using platform::store8;
 using platform::U16x8;
 
-// One row of doMix's blend, eight bytes at a time: each block is loaded
-// whole before it is stored, so d may be a or b.
-void doMixRow3(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, uint16_t t) {
-  const U16x8 weight = U16x8{} + t, keep = 256 - weight;
-  int64_t i = 0;
-  for (; i + 8 <= rowBytes; i += 8) store8(d + i, (load8(a + i) * keep + load8(b + i) * weight) >> 8);
-  for (; i < rowBytes; ++i) d[i] = doMixByte(a[i], b[i], t);
-}
-
+// One row of doMix's blend, 4-byte pixels, each pixel's weight from its
+// second alpha: eight bytes at a time, each block loaded whole before it is
+// stored, so d may be a or b.
 void doMixRow4(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t rowBytes, uint32_t amount) {
   int64_t i = 0;
   for (; i + 8 <= rowBytes; i += 8) {
     const auto t0 = static_cast<uint16_t>((amount * b[i + 3]) >> 8);
     const auto t1 = static_cast<uint16_t>((amount * b[i + 7]) >> 8);
     const U16x8 t = {t0, t0, t0, t0, t1, t1, t1, t1};
-    store8(d + i, (load8(a + i) * (256 - t) + load8(b + i) * t) >> 8);
+    store8(d + i, platform::blend256(load8(a + i), load8(b + i), t));
   }
   for (; i < rowBytes; i += 4) {
     const uint32_t t = (amount * b[i + 3]) >> 8;
-    for (int k = 0; k < 4; ++k) d[i + k] = doMixByte(a[i + k], b[i + k], t);
+    for (int k = 0; k < 4; ++k) d[i + k] = platform::blend256(a[i + k], b[i + k], t);
   }
 }
 
@@ -93,7 +66,8 @@ void doMixBlend(uint8_t* destination, const uint8_t* first, const uint8_t* secon
   platform::parallelFor(0, height, 3 * rowBytes, [&](int64_t y) {
     const int64_t row = y * rowBytes;
     if (bytesPerPixel == 3) {
-      doMixRow3(destination + row, first + row, second + row, rowBytes, static_cast<uint16_t>(amount));
+      platform::blend256Row(destination + row, first + row, second + row, U16x8{} + static_cast<uint16_t>(amount),
+                            rowBytes);
     } else {
       doMixRow4(destination + row, first + row, second + row, rowBytes, static_cast<uint32_t>(amount));
     }

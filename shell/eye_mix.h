@@ -2,7 +2,9 @@
 // Blends of two images of one eye.
 
 #include <cstdint>
+#include <cstring>
 
+#include "platform/blend.h"
 #include "platform/composite.h"
 
 namespace shell {
@@ -17,14 +19,6 @@ void compositeFrames(uint8_t* destination, const uint8_t* sourceA, const uint8_t
                      int32_t width, int32_t height, int32_t bytesPerPixel, int32_t amount,
                      platform::AlphaType type);
 
-// round(x / 255) for x = keep x A + weight x B + 127 with keep + weight = 255,
-// exactly and in a form that vectorises: (x + 1 + (x >> 8)) >> 8 equals
-// x / 255 for every x below 65536.
-inline uint8_t mixByte(uint32_t a, uint32_t b, uint32_t keep, uint32_t weight) {
-  const uint32_t x = keep * a + weight * b + 127u;
-  return static_cast<uint8_t>((x + 1u + (x >> 8)) >> 8);
-}
-
 // trunc(255 x "FX Amount") of a clamped value, the product in single precision.
 constexpr int32_t fxAmountWeight(float fxAmount) { return static_cast<int32_t>(255.0f * fxAmount); }
 
@@ -36,10 +30,31 @@ constexpr int32_t fxAmountWeight(float fxAmount) { return static_cast<int32_t>(2
 void mixFxAmount(uint8_t* destination, const uint8_t* unprocessed, const uint8_t* effected, int32_t width,
                  int32_t height, int32_t bytesPerPixel, int32_t amount);
 
-// A byte of doMix's blend with weight t (0 to 255): first + floor((second -
-// first) x t / 256), in the non-negative form that fits 16 bits.
-constexpr uint8_t doMixByte(uint32_t first, uint32_t second, uint32_t t) {
-  return static_cast<uint8_t>((first * (256u - t) + second * t) >> 8);
+// One row of that mix, Bpp 3 or 4, a 0 to 255: platform::mix255 of each
+// colour byte. The output may be either source.
+template <int Bpp>
+inline void mixFxAmountRow(uint8_t* d, const uint8_t* unprocessed, const uint8_t* effected, int64_t pixels,
+                           uint32_t amount) {
+  const int64_t bytes = pixels * Bpp;
+  if (amount == 0 || (amount == 255 && Bpp == 3)) {
+    const uint8_t* from = amount == 0 ? unprocessed : effected;
+    if (d != from) std::memcpy(d, from, static_cast<std::size_t>(bytes));
+    return;
+  }
+  if (Bpp == 4 && amount == 255) {
+    for (int64_t i = 0; i < bytes; i += 4) {
+      uint32_t a, b;
+      std::memcpy(&a, unprocessed + i, 4);
+      std::memcpy(&b, effected + i, 4);
+      const uint32_t p = (b & 0x00FFFFFFu) | (a & 0xFF000000u);
+      std::memcpy(d + i, &p, 4);
+    }
+    return;
+  }
+  // Weight 0 keeps the unprocessed alpha byte exactly.
+  const auto w = static_cast<uint16_t>(amount);
+  const platform::U16x8 weights = Bpp == 4 ? platform::U16x8{w, w, w, 0, w, w, w, 0} : platform::U16x8{} + w;
+  platform::mix255Row(d, unprocessed, effected, weights, bytes);
 }
 
 // Copies the first source into the destination when they differ; then, for
@@ -51,8 +66,8 @@ void doMix(uint8_t* destination, const uint8_t* first, const uint8_t* second, in
            int32_t bytesPerPixel, int32_t amount);
 
 // doMix's blend alone, amounts 0 to 254, rows split over the team: 3-byte
-// pixels take each byte by doMixByte with t = amount; 4-byte pixels take all
-// four bytes with t = (amount x second alpha) >> 8. Every pixel is read
+// pixels take each byte by platform::blend256 with t = amount; 4-byte pixels
+// take all four bytes with t = (amount x second alpha) >> 8. Every pixel is read
 // before it is written, so the destination may be either source. Other
 // amounts, pixel sizes and empty sizes do nothing.
 void doMixBlend(uint8_t* destination, const uint8_t* first, const uint8_t* second, int32_t width, int32_t height,

@@ -1,7 +1,8 @@
 #pragma once
 // The echo loop's frame values: what a frame takes from the parameters, the
 // pass it runs, where each output pixel samples the eye's previous output,
-// and the two byte rules that mix that sample with the input.
+// and the add/sub byte rule that mixes that sample with the input (the blend
+// rule is platform::blend256).
 
 #include <cstdint>
 #include <span>
@@ -32,12 +33,6 @@ inline constexpr uint32_t kCount = 21;
 }  // namespace param
 
 using ParameterValues = std::span<const float, param::kCount>;
-
-// O = S + (((I - S) x w) >> 8), w 0 .. 256, the shift rounding toward minus
-// infinity: between S and I, no clamp needed.
-constexpr uint8_t blendByte(int32_t source, int32_t input, int32_t weight) {
-  return static_cast<uint8_t>(source + (((input - source) * weight) >> 8));
-}
 
 // d = I - S pulls S up at the add weight or down at the sub weight (0 ..
 // 2550), the shift rounding toward minus infinity, clamped to 0 .. 255.

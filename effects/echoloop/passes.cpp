@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/lanes.h"
+#include "platform/blend.h"
 #include "platform/parallel.h"
 
 namespace echoloop {
@@ -32,15 +32,17 @@ struct LaneWeights {
   }
 };
 
-// (S (256 - w) + I w) >> 8 is S + (((I - S) w) >> 8), every term non-negative
-// and below 2^16. Weight 256 gives the input byte: the alpha copy.
+// S + (((I - S) w) >> 8) is platform::blend256. Weight 256 gives the input
+// byte: the alpha copy.
 struct BlendRule {
   LaneWeights keep, weight;
   BlendRule(int32_t bytesPerPixel, int32_t w, bool alphaThroughRule)
       : keep(LaneWeights::of(bytesPerPixel, 256 - w, alphaThroughRule ? 256 - w : 0)),
         weight(LaneWeights::of(bytesPerPixel, w, alphaThroughRule ? w : 256)) {}
-  U16x8 operator()(U16x8 s, U16x8 i) const { return (s * load8(keep.lane) + i * load8(weight.lane)) >> 8; }
-  uint8_t operator()(int32_t s, int32_t i, int lane) const { return blendByte(s, i, weight.lane[lane]); }
+  U16x8 operator()(U16x8 s, U16x8 i) const {
+    return platform::blend256(s, i, load8(weight.lane), load8(keep.lane));
+  }
+  uint8_t operator()(int32_t s, int32_t i, int lane) const { return platform::blend256(s, i, weight.lane[lane]); }
 };
 
 // With p = max(I - S, 0) and q = max(S - I, 0), one of them 0, the rule is

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "effects/filmtiles/film.h"
+#include "platform/blend.h"
 #include "platform/buffer.h"
-#include "platform/lanes.h"
 #include "platform/parallel.h"
 
 namespace filmtiles {
@@ -25,24 +25,6 @@ void copyPixels(uint8_t* to, const uint8_t* from, int64_t n, bool reversed) {
     return;
   }
   for (int64_t c = 0; c < n; ++c) std::memcpy(to + (n - 1 - c) * Bpp, from + c * Bpp, Bpp);
-}
-
-using platform::load8;
-using platform::store8;
-using platform::U16x8;
-
-// s + floor(((m - s) f) / 256) as (s (256 - f) + m f) >> 8, every term
-// non-negative and below 2^16.
-constexpr uint8_t fedByte(int32_t s, int32_t m, int32_t feed) {
-  return static_cast<uint8_t>((s * (256 - feed) + m * feed) >> 8);
-}
-
-void fedBytes(const uint8_t* __restrict s, const uint8_t* __restrict m, uint8_t* __restrict out, int64_t n,
-              int32_t feed) {
-  const U16x8 keep = U16x8{} + static_cast<uint16_t>(256 - feed), weight = U16x8{} + static_cast<uint16_t>(feed);
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) store8(out + j, (load8(s + j) * keep + load8(m + j) * weight) >> 8);
-  for (; j < n; ++j) out[j] = fedByte(s[j], m[j], feed);
 }
 
 inline constexpr int64_t kChunk = 256;  // pixels blended at a time
@@ -67,7 +49,7 @@ void feedRow(const Move& m, const uint8_t* o, const uint8_t* ms, uint8_t* d, int
   if (inOrder) {
     for (int64_t c = 0; c < tileWidth; ++c) {
       uint8_t pixel[Bpp];
-      for (int b = 0; b < Bpp; ++b) pixel[b] = fedByte(o[c * Bpp + b], ms[c * Bpp + b], feed);
+      for (int b = 0; b < Bpp; ++b) pixel[b] = platform::blend256(o[c * Bpp + b], ms[c * Bpp + b], feed);
       std::memcpy(d + (m.mirrorX ? tileWidth - 1 - c : c) * Bpp, pixel, Bpp);
     }
     return;
@@ -75,7 +57,7 @@ void feedRow(const Move& m, const uint8_t* o, const uint8_t* ms, uint8_t* d, int
   alignas(16) uint8_t fed[kChunk * Bpp];
   for (int64_t c0 = 0; c0 < tileWidth; c0 += kChunk) {
     const int64_t n = std::min(kChunk, tileWidth - c0);
-    fedBytes(o + c0 * Bpp, ms + c0 * Bpp, fed, n * Bpp, feed);
+    platform::blend256Row(fed, o + c0 * Bpp, ms + c0 * Bpp, platform::U16x8{} + static_cast<uint16_t>(feed), n * Bpp);
     copyPixels<Bpp>(d + (m.mirrorX ? tileWidth - c0 - n : c0) * Bpp, fed, n, m.mirrorX);
   }
 }

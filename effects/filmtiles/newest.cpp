@@ -7,7 +7,7 @@
 
 #include "effects/filmtiles/film.h"
 #include "platform/angle.h"
-#include "platform/lanes.h"
+#include "platform/blend.h"
 #include "platform/parallel.h"
 
 namespace filmtiles {
@@ -32,10 +32,6 @@ inline int64_t wrapped(uint32_t position, int64_t n) {
   return r < 0 ? r + n : r;
 }
 
-using platform::load8;
-using platform::store8;
-using platform::U16x8;
-
 inline constexpr int64_t kChunk = 256;  // pixels gathered at a time
 
 template <int Bpp>
@@ -43,7 +39,7 @@ void resampleEye(const EyeImages& eye, const FrameShape& f, const Grid& g, const
   const int64_t w = f.width, h = f.height, tw = tilePixels(g.tileW), th = tilePixels(g.tileH);
   const int64_t nx = ((static_cast<uint32_t>(w) << 16) - g.tileW) >> 16;
   const int64_t ny = f.bottomUp ? 0 : ((static_cast<uint32_t>(h) << 16) - g.tileH) >> 16;
-  const U16x8 keep = U16x8{} + static_cast<uint16_t>(256 - feed), weight = U16x8{} + static_cast<uint16_t>(feed);
+  const platform::U16x8 weight = platform::U16x8{} + static_cast<uint16_t>(feed);
   platform::parallelFor(0, th, tw * Bpp * 3, [&](int64_t r) {
     const auto row = static_cast<uint32_t>(r);
     uint32_t u = static_cast<uint32_t>(map.x0) + row * static_cast<uint32_t>(map.dxr);
@@ -61,10 +57,7 @@ void resampleEye(const EyeImages& eye, const FrameShape& f, const Grid& g, const
       if (feed == 0) {
         std::memcpy(to, gathered, static_cast<std::size_t>(n * Bpp));
       } else {
-        // I + floor(((M - I) f) / 256) as (I (256 - f) + M f) >> 8.
-        int64_t j = 0;
-        for (; j + 8 <= n * Bpp; j += 8) store8(to + j, (load8(gathered + j) * keep + load8(to + j) * weight) >> 8);
-        for (; j < n * Bpp; ++j) to[j] = static_cast<uint8_t>((gathered[j] * (256 - feed) + to[j] * feed) >> 8);
+        platform::blend256Row(to, gathered, to, weight, n * Bpp);
       }
       if constexpr (Bpp == 4) {
         for (int64_t i = 0; i < n; ++i) to[i * 4 + 3] = 255;

@@ -114,32 +114,6 @@ inline void putPixel(uint8_t* d, const uint8_t* s, uint32_t factor, uint32_t alp
   }
 }
 
-// The "FX Amount" mix of one row, as shell::mixFxAmount gives it for a
-// destination that is neither source.
-template <int Bpp>
-void mixRow(uint8_t* d, const uint8_t* unprocessed, const uint8_t* effected, int64_t pixels, int32_t amount) {
-  const int64_t bytes = pixels * Bpp;
-  if (amount == 0 || (amount == 255 && Bpp == 3)) {
-    std::memcpy(d, amount == 0 ? unprocessed : effected, static_cast<std::size_t>(bytes));
-    return;
-  }
-  if (Bpp == 4 && amount == 255) {
-    for (int64_t i = 0; i < bytes; i += 4) {
-      uint32_t a, b;
-      std::memcpy(&a, unprocessed + i, 4);
-      std::memcpy(&b, effected + i, 4);
-      const uint32_t p = (b & 0x00FFFFFFu) | (a & 0xFF000000u);
-      std::memcpy(d + i, &p, 4);
-    }
-    return;
-  }
-  const auto weight = static_cast<uint32_t>(amount);
-  for (int64_t i = 0; i < bytes; ++i) d[i] = shell::mixByte(unprocessed[i], effected[i], 255u - weight, weight);
-  if constexpr (Bpp == 4) {
-    for (int64_t i = 3; i < bytes; i += 4) d[i] = unprocessed[i];
-  }
-}
-
 // Everything one frame's row loop reads and writes.
 struct FrameJob {
   // The current map: built first where no frame has read it yet, then
@@ -328,8 +302,8 @@ void runBand(const FrameJob& job, int64_t band) {
     }
     if (job.out1 != nullptr) {
       const int64_t o = r * rowBytes;
-      mixRow<Bpp>(job.out1 + o, job.source1 + o, job.work1 + o, job.width, job.amount);
-      mixRow<Bpp>(job.out2 + o, job.source2 + o, job.work2 + o, job.width, job.amount);
+      shell::mixFxAmountRow<Bpp>(job.out1 + o, job.source1 + o, job.work1 + o, job.width, job.amount);
+      shell::mixFxAmountRow<Bpp>(job.out2 + o, job.source2 + o, job.work2 + o, job.width, job.amount);
     }
   }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <emmintrin.h>
 
+#include "platform/blend.h"
+
 namespace painterly {
 
 Projection projectParticle(const PaintSettings& s, const Particle& p) {
@@ -63,11 +65,10 @@ int64_t firstPixelOfColumn(int64_t column, int64_t step) {
   return i;
 }
 
-// One pixel: each colour byte c to (c (256 - b) + L b) >> 8, which is
-// c + floor(b (L - c) / 256); the density up by (b x weight) >> 16, at most
-// to 255.
+// One pixel: each colour byte c to platform::blend256(c, L, b); the density
+// up by (b x weight) >> 16, at most to 255.
 inline void stampPixel(const Dot& dot, uint32_t b, uint8_t* c, uint8_t* m) {
-  for (int k = 0; k < 3; ++k) c[k] = static_cast<uint8_t>((c[k] * (256 - b) + dot.colour[k] * b) >> 8);
+  for (int k = 0; k < 3; ++k) c[k] = platform::blend256(c[k], dot.colour[k], b);
   *m = static_cast<uint8_t>(std::min<uint32_t>(255, *m + ((b * static_cast<uint32_t>(dot.weight)) >> 16)));
 }
 
@@ -80,13 +81,13 @@ void stampPixels(const Dot& dot, const uint8_t* b, uint8_t* c, uint8_t* m, int64
   const __m128i colour = _mm_setr_epi16(dot.colour[0], dot.colour[1], dot.colour[2], 0, dot.colour[0], dot.colour[1],
                                         dot.colour[2], 0);
   const __m128i colourLanes = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);  // the alpha lanes keep their byte
-  const __m128i full = _mm_set1_epi16(256);
   const __m128i hi = _mm_set1_epi16(static_cast<int16_t>(dot.weight >> 8));
   const __m128i lo = _mm_set1_epi16(static_cast<int16_t>(dot.weight & 255));
   // Two pixels of 16-bit lanes toward the colour by their weights.
   const auto blend = [&](__m128i pixels, __m128i w) {
-    const __m128i kept = _mm_mullo_epi16(pixels, _mm_sub_epi16(full, w));
-    return _mm_srli_epi16(_mm_add_epi16(kept, _mm_mullo_epi16(colour, w)), 8);
+    using platform::U16x8;
+    return reinterpret_cast<__m128i>(platform::blend256(reinterpret_cast<U16x8>(pixels),
+                                                        reinterpret_cast<U16x8>(colour), reinterpret_cast<U16x8>(w)));
   };
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {

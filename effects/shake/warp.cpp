@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/lanes.h"
+#include "platform/blend.h"
 #include "platform/parallel.h"
 
 namespace shake {
@@ -17,29 +17,12 @@ namespace {
 
 inline constexpr int64_t kChunk = 256;  // pixels at a time
 
-using platform::load8;
-using platform::store8;
-using platform::U16x8;
-
 inline uint32_t load32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
-
-// src + (((prev - src) x blur) >> 8) is (src (256 - blur) + prev blur) >> 8:
-// every term non-negative, below 2^16 for blur up to 255.
-inline uint8_t mixByte(uint32_t src, uint32_t prev, uint32_t blur) {
-  return static_cast<uint8_t>((src * (256u - blur) + prev * blur) >> 8);
-}
-
-void mixBytes(const uint8_t* src, const uint8_t* prev, uint8_t* out, int64_t n, uint16_t blur) {
-  const U16x8 weight = U16x8{} + blur, keep = 256 - weight;
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) store8(out + j, (load8(src + j) * keep + load8(prev + j) * weight) >> 8);
-  for (; j < n; ++j) out[j] = mixByte(src[j], prev[j], blur);
-}
 
 // A 16.16 coordinate modulo the side n x 65536: its integer part is the
 // coordinate reduced modulo n. Steps are reduced once into [0, side), so
@@ -104,7 +87,7 @@ void warpRow(std::span<const WarpEye> eyes, const int64_t* shifts, int64_t w, in
           std::memcpy(src + i * Bpp, eye.input + s, Bpp);
           std::memcpy(prev + i * Bpp, eye.previous + s, Bpp);
         }
-        mixBytes(src, prev, mixed, n * Bpp, blur);
+        platform::blend256Row(mixed, src, prev, platform::U16x8{} + blur, n * Bpp);
         if constexpr (Opaque) {
           for (int64_t i = 0; i < n; ++i) mixed[i * 4 + 3] = 255;
         }

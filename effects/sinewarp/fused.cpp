@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "effects/sinewarp/effect.h"
-#include "platform/lanes.h"
+#include "platform/blend.h"
 #include "platform/parallel.h"
 #include "shell/eye_mix.h"
 
@@ -102,8 +102,7 @@ inline constexpr int64_t kLaneBytes = kTileWidth * 4;
 // byte, colour or alpha, then follows one formula.
 struct Lanes {
   alignas(16) uint16_t feed[kLaneBytes];    // the channel's feed; 256 where the source byte is taken whole
-  alignas(16) uint16_t keep[kLaneBytes];    // 255 - "FX Amount" weight; 255 for alpha, which the mix keeps
-  alignas(16) uint16_t weight[kLaneBytes];  // the weight; 0 for alpha
+  alignas(16) uint16_t weight[kLaneBytes];  // the "FX Amount" weight; 0 for alpha, which the mix keeps
 };
 
 Lanes makeLanes(const WaveSettings& s) {
@@ -115,42 +114,9 @@ Lanes makeLanes(const WaveSettings& s) {
   for (int64_t j = 0; j < kLaneBytes; ++j) {
     const int64_t k = j % s.bytesPerPixel;
     lanes.feed[j] = feeds[k];
-    lanes.keep[j] = static_cast<uint16_t>(k == 3 ? 255 : 255 - s.mixAmount);
     lanes.weight[j] = static_cast<uint16_t>(k == 3 ? 0 : s.mixAmount);
   }
   return lanes;
-}
-
-using platform::load8;
-using platform::store8;
-using platform::U16x8;
-
-// The fed step of remapWithFeed in place on the feedback bytes: (q (256 - f) +
-// s f) >> 8 is q + (((s - q) x f) >> 8) with every term non-negative and
-// below 2^16.
-void feedBytes(uint8_t* __restrict feedback, const uint8_t* __restrict source, const uint16_t* __restrict feed,
-               int64_t n) {
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const U16x8 q = load8(feedback + j), s = load8(source + j), f = load8(feed + j);
-    store8(feedback + j, (q * (256 - f) + s * f) >> 8);
-  }
-  for (; j < n; ++j) feedback[j] = feedByte(feedback[j], source[j], feed[j]);
-}
-
-// The "FX Amount" mix, shell::mixByte with the lanes' keep and weight. The
-// bulk runs it eight bytes at a time in 16-bit lanes, which keep + weight =
-// 255 allows; a plain loop over mixByte vectorises only in 32-bit lanes and
-// costs the frame about a tenth more.
-void mixBytes(uint8_t* __restrict out, const uint8_t* __restrict unprocessed, const uint8_t* __restrict effected,
-              const Lanes& lanes, int64_t n) {
-  static_assert(255 * 255 + 127 + 1 + ((255 * 255 + 127) >> 8) < 65536);
-  int64_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const U16x8 x = load8(lanes.keep + j) * load8(unprocessed + j) + load8(lanes.weight + j) * load8(effected + j) + 127;
-    store8(out + j, (x + 1 + (x >> 8)) >> 8);
-  }
-  for (; j < n; ++j) out[j] = shell::mixByte(unprocessed[j], effected[j], lanes.keep[j], lanes.weight[j]);
 }
 
 struct Pass {
@@ -171,14 +137,16 @@ struct Pass {
 // One eye's tile row, its source pixels already gathered.
 template <int Bpp>
 void finishRow(const Pass& p, const uint8_t* gathered, uint8_t* feedback, const uint8_t* in, uint8_t* out, int64_t n) {
-  feedBytes(feedback, gathered, p.lanes.feed, n * Bpp);
+  // The fed step of remapWithFeed, in place on the feedback bytes.
+  platform::blend256Row(feedback, feedback, gathered, p.lanes.feed, n * Bpp);
   if (p.foldChanges) {
     for (int64_t i = 0; i < n * Bpp; i += Bpp) {
       // The composite leaves the work image's alpha byte as it is.
       for (int k = 0; k < 3; ++k) feedback[i + k] = p.fold[feedback[i + k]];
     }
   }
-  mixBytes(out, in, feedback, p.lanes, n * Bpp);
+  // The "FX Amount" mix.
+  platform::mix255Row(out, in, feedback, p.lanes.weight, n * Bpp);
 }
 
 // Byte offsets of one tile row's source pixels in each eye.

@@ -195,10 +195,4 @@ inline int32_t sourceColumn(float pointX, int32_t width) {
   return static_cast<int32_t>(c > width - 1 ? width - 1 : c);
 }
 
-// One fed byte: q + (((s - q) x f) >> 8), rounded toward minus infinity, so it
-// stays between q and s.
-constexpr uint8_t feedByte(int32_t previous, int32_t source, int32_t feed) {
-  return static_cast<uint8_t>(previous + (((source - previous) * feed) >> 8));
-}
-
 }  // namespace sinewarp

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effects/echoloop/hooks.h"
+#include "platform/blend.h"
 #include "tests/echoloop/plain.h"
 #include "tests/support/frames.h"
 #include "tests/support/team.h"
@@ -142,7 +143,7 @@ TEST(Rules, WorkedTriples) {
     int s, i, w, expected;
   };
   for (const Case& c : {Case{0, 255, 38, 37}, {101, 100, 1, 100}, {100, 101, 255, 100}, {200, 100, 128, 150}}) {
-    EXPECT_EQ(blendByte(c.s, c.i, c.w), c.expected) << c.s << ", " << c.i << ", weight " << c.w;
+    EXPECT_EQ(platform::blend256(c.s, c.i, c.w), c.expected) << c.s << ", " << c.i << ", weight " << c.w;
   }
   struct AddSub {
     int s, i, add, sub, expected;

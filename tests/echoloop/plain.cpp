@@ -1,5 +1,7 @@
 #include "tests/echoloop/plain.h"
 
+#include "platform/blend.h"
+
 namespace echoloop::testing {
 namespace {
 
@@ -32,7 +34,7 @@ void plainEcho(const PassImages& eye, int32_t width, int32_t height, const EchoS
         if (bpp == 4 && b == 3 && !settings.alphaThroughRule) {
           eye.output[at + b] = static_cast<uint8_t>(ib);
         } else if (settings.rule == Rule::Blend) {
-          eye.output[at + b] = blendByte(sb, ib, settings.blendWeight);
+          eye.output[at + b] = platform::blend256(sb, ib, settings.blendWeight);
         } else {
           eye.output[at + b] = addSubByte(sb, ib, settings.addWeight, settings.subWeight);
         }

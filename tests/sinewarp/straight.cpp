@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/blend.h"
 #include "platform/parallel.h"
 #include "shell/eye_mix.h"
 
@@ -40,11 +41,11 @@ void remapEyeRow(int64_t y, int32_t width, int32_t height, Feeds f, const RemapE
     const uint8_t* s = eye.source + (r * width + c) * Bpp;
     const uint8_t* q = eye.previous + i * Bpp;
     uint8_t* d = eye.destination + i * Bpp;
-    d[0] = feedByte(q[0], s[0], f.blue);
-    d[1] = feedByte(q[1], s[1], f.green);
-    d[2] = feedByte(q[2], s[2], f.red);
+    d[0] = platform::blend256(q[0], s[0], f.blue);
+    d[1] = platform::blend256(q[1], s[1], f.green);
+    d[2] = platform::blend256(q[2], s[2], f.red);
     if constexpr (Alpha == AlphaRule::Copied) d[3] = s[3];
-    if constexpr (Alpha == AlphaRule::Fed) d[3] = feedByte(q[3], s[3], f.alpha);
+    if constexpr (Alpha == AlphaRule::Fed) d[3] = platform::blend256(q[3], s[3], f.alpha);
     if constexpr (Alpha == AlphaRule::Opaque) d[3] = 255;
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/sinewarp/warp.h"
+#include "platform/blend.h"
 #include "tests/sinewarp/straight.h"
 #include "tests/sinewarp/support.h"
 
@@ -51,7 +52,7 @@ TEST(FeedByte, MatchesTheRoundedUpFormOverEveryInput) {
   for (int q = 0; q < 256; ++q)
     for (int s = 0; s < 256; ++s)
       for (int f = 0; f < 256; ++f)
-        ASSERT_EQ(feedByte(q, s, f), q - ((f * (q - s) + 255) >> 8)) << q << " " << s << " " << f;
+        ASSERT_EQ(platform::blend256(q, s, f), q - ((f * (q - s) + 255) >> 8)) << q << " " << s << " " << f;
 }
 
 // One step of the fed blend per eye, q + (((s - q) x f) >> 8) on every byte
