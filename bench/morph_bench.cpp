@@ -28,13 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kFiles[] = {"/Qov3DMorph1.so", "/Qov3DWormhole1.so"};
 
-testhost::Plugin& pluginFor(int deliverable) {
-  static std::unique_ptr<testhost::Plugin> plugins[2];
-  if (!plugins[deliverable]) {
-    plugins[deliverable] = std::make_unique<testhost::Plugin>(std::string(QOV_PLUGIN_DIR) + kFiles[deliverable]);
-  }
-  return *plugins[deliverable];
-}
+testhost::Plugin& pluginFor(int deliverable);
 
 std::vector<uint8_t> pictureOf(uint32_t width, uint32_t height, uint32_t bitDepth) {
   std::vector<uint8_t> frame(std::size_t(width) * height * (bitDepth == shell::kBitDepth32 ? 4 : 3));
@@ -57,8 +51,26 @@ struct Instance {
   ~Instance() { release(); }
 };
 
+// One owner, so that the instance is released before its library is
+// unloaded at exit.
+struct Loaded {
+  std::unique_ptr<testhost::Plugin> plugins[2];
+  Instance current;
+};
+
+Loaded& loaded() {
+  static Loaded l;
+  return l;
+}
+
+testhost::Plugin& pluginFor(int deliverable) {
+  auto& plugin = loaded().plugins[deliverable];
+  if (!plugin) plugin = std::make_unique<testhost::Plugin>(std::string(QOV_PLUGIN_DIR) + kFiles[deliverable]);
+  return *plugin;
+}
+
 Instance& instanceFor(int deliverable, uint32_t width, uint32_t height, uint32_t bitDepth) {
-  static Instance current;
+  Instance& current = loaded().current;
   if (current.handle != nullptr && current.deliverable == deliverable && current.width == width &&
       current.height == height && current.bitDepth == bitDepth) {
     return current;

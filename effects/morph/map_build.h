@@ -127,6 +127,38 @@ void buildMirroredRows(MapEntry* map, int32_t columns, int32_t rows, const Formu
   }
 }
 
+// Two formulas whose entries take their distances and angles from the place
+// alone, in the same form, so that two maps of one geometry can share them.
+template <class A, class B>
+concept SharePlaces = SplitEntries<A> && SplitEntries<B> && requires(const A& a, const B& b, double d) {
+  { a.entry(a.radial(a.distances(d, d)), a.angular(a.angles(d, d))) } -> std::same_as<MapEntry>;
+  { b.entry(b.radial(a.distances(d, d)), b.angular(a.angles(d, d))) } -> std::same_as<MapEntry>;
+};
+
+// Grid row i and its mirror row of two maps of one geometry at once.
+template <class A, class B>
+  requires SharePlaces<A, B>
+void buildMirroredRowPair(MapEntry* mapA, MapEntry* mapB, int32_t columns, int32_t rows, const A& fa, const B& fb,
+                          int64_t i) {
+  const int64_t mirror = rows - i;
+  const bool withMirror = i >= 1 && mirror > i;
+  const double di = static_cast<double>(i), dm = static_cast<double>(mirror);
+  for (int32_t j = 0; j < columns; ++j) {
+    const double dj = static_cast<double>(j);
+    const auto distances = fa.distances(di, dj);
+    const auto radialA = fa.radial(distances);
+    const auto radialB = fb.radial(distances);
+    const auto angles = fa.angles(di, dj);
+    mapA[i * columns + j] = fa.entry(radialA, fa.angular(angles));
+    mapB[i * columns + j] = fb.entry(radialB, fb.angular(angles));
+    if (withMirror) {
+      const auto mirrorAngles = fa.angles(dm, dj);
+      mapA[mirror * columns + j] = fa.entry(radialA, fa.angular(mirrorAngles));
+      mapB[mirror * columns + j] = fb.entry(radialB, fb.angular(mirrorAngles));
+    }
+  }
+}
+
 template <class Formula>
 MapEntry mapEntryAt(const Formula& formula, int32_t row, int32_t column) {
   const double di = row, dj = column;
@@ -188,6 +220,23 @@ struct TwisterMaps {
     });
   }
 
+  // buildMirrored of the current map and of target `target` at once, for
+  // one set of inputs.
+  static void buildMirroredWithCurrent(MapEntry* current, MapEntry* targetMap, int target, const MapInputs& inputs,
+                                       int64_t i) {
+    const MapGeometry g = mapGeometry(inputs, false);
+    if (target < 1 || target > kTargetCount || g.columns <= 0 || i < 0 || i >= g.rows) return;
+    const Full<kCurrentMap> currentFormula{g};
+    withFormula<Full>(target, g, [&](const auto& f) {
+      if constexpr (SharePlaces<Full<kCurrentMap>, std::decay_t<decltype(f)>>) {
+        buildMirroredRowPair(current, targetMap, g.columns, g.rows, currentFormula, f, i);
+      } else {
+        buildMirrored(current, kCurrentMap, inputs, i);
+        buildMirrored(targetMap, target, inputs, i);
+      }
+    });
+  }
+
   static MapEntry entry(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column) {
     return withFormula<Full>(mapNumber, mapGeometry(inputs, false),
                              [&](const auto& f) { return mapEntryAt(f, row, column); });
@@ -197,7 +246,9 @@ struct TwisterMaps {
                                 [&](const auto& f) { return mapEntryAt(f, row, column); });
   }
 
-  static constexpr MapBuilders table() { return {buildRows, buildRows4K, buildMirrored, entry, entry4K}; }
+  static constexpr MapBuilders table() {
+    return {buildRows, buildRows4K, buildMirrored, buildMirroredWithCurrent, entry, entry4K};
+  }
 };
 
 }  // namespace morph

@@ -11,6 +11,15 @@ inline double p1(double t) { return std::sin(std::sin(std::sin(t))); }
 inline double p2(double t) { return -std::cos(std::sin(std::sin(t))); }
 inline double p4(double t) { return -std::sin(std::cos(std::sin(t))); }
 
+// An entry's distances and angles (from the direction of increasing rows)
+// about eye 1's, eye 2's and the frame's centre.
+struct Distances {
+  double r1, r2, r0;
+};
+struct Angles {
+  double a1, a2, a0;
+};
+
 // Full resolution: target 4 and the current map share their formulas. Every
 // centre lies within W / 160 of the middle, so |P| <= 1 keeps the columns
 // inside the frame without a wrap; only the row is wrapped.
@@ -50,25 +59,32 @@ struct FullFormula {
 
   // Whole entries, split as above: the profiles and shades of the distances
   // to each eye's centre and the row's, and the turned angles' sines and
-  // cosine.
+  // cosine. Every map at full resolution takes the same distances and angles
+  // from an entry's place, so maps built together share them.
+  Distances distances(double i, double j) const {
+    const double dy = i - g.cy;
+    return {distance(dy, j - g.cR), distance(dy, j - g.cL), distance(dy, j - g.c0)};
+  }
+  Angles angles(double i, double j) const {
+    const double dy = i - g.cy;
+    return {std::atan2(j - g.cR, dy), std::atan2(j - g.cL, dy), std::atan2(j - g.c0, dy)};
+  }
   struct Radial {
     double profile1, shade1, profile2, shade2, profileRow;
   };
   struct Angular {
     double turn1, turn2, turnRow;
   };
-  Radial radial(double i, double j) const {
-    const double dy = i - g.cy;
-    const double r1 = distance(dy, j - g.cR), r2 = distance(dy, j - g.cL), r0 = distance(dy, j - g.c0);
+  Radial radial(const Distances& d) const {
     const auto profileOf = [this](double r) { return profile((r + 0.1) / g.wd * kPi); };
-    return {profileOf(r1), std::sin(r1 * 0.5 / shadeDivisor(g.dR) * kPi), profileOf(r2),
-            std::sin(r2 * 0.5 / shadeDivisor(g.dL) * kPi), profileOf(r0)};
+    return {profileOf(d.r1), std::sin(d.r1 * 0.5 / shadeDivisor(g.dR) * kPi), profileOf(d.r2),
+            std::sin(d.r2 * 0.5 / shadeDivisor(g.dL) * kPi), profileOf(d.r0)};
   }
-  Angular angular(double i, double j) const {
-    const double dy = i - g.cy;
-    return {std::sin(turned(std::atan2(j - g.cR, dy))), std::sin(turned(std::atan2(j - g.cL, dy))),
-            std::cos(turned(std::atan2(j - g.c0, dy)))};
+  Angular angular(const Angles& a) const {
+    return {std::sin(turned(a.a1)), std::sin(turned(a.a2)), std::cos(turned(a.a0))};
   }
+  Radial radial(double i, double j) const { return radial(distances(i, j)); }
+  Angular angular(double i, double j) const { return angular(angles(i, j)); }
   MapEntry entry(const Radial& r, const Angular& a) const {
     return {fixedPosition(g.cR + a.turn1 * g.k * r.profile1), fixedPosition(g.cL + a.turn2 * g.k * r.profile2),
             fixedPosition(wrapInto(g.cy + a.turnRow * g.k * r.profileRow, g.hd)), fixedShade(r.shade1),

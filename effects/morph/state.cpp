@@ -26,6 +26,21 @@ void buildMap(const MapBuilders& builders, bool quarter, MapEntry* map, int mapN
                         [&](int64_t i) { build(map, mapNumber, inputs, fields, i, i + 1); });
 }
 
+void buildCurrentAndTarget(const MapBuilders& builders, bool quarter, MapEntry* current, MapEntry* targetMap,
+                           int target, const MapInputs& inputs) {
+  if (quarter) {
+    buildMap(builders, true, current, kCurrentMap, inputs, kAllFields);
+    buildMap(builders, true, targetMap, target, inputs, kAllFields);
+    return;
+  }
+  // Both maps take the same distances and arc tangents from each place.
+  const int32_t rows = inputs.height;
+  if (inputs.width <= 0 || rows <= 0) return;
+  platform::parallelFor(0, rows / 2 + 1, int64_t{inputs.width} * 1024, [&](int64_t i) {
+    builders.buildMirroredWithCurrent(current, targetMap, target, inputs, i);
+  });
+}
+
 unsigned MorphState::pendingTargetFields(int target) const {
   const Request& wanted = targetWanted[target - 1];
   const Request& built = targetBuilt[target - 1];
@@ -106,13 +121,14 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
   if (!state->columnLookup || !state->rowLookup) return -1;
 
   makeTwisterMap(*state, mapInputs(obj), 0);
-  buildMap(builders, grid.quarter, state->currentMap.get(), kCurrentMap, state->currentInputs, kAllFields);
-  state->currentPending = false;
-  // The frame that finds the centres or "Twister Map" moved since builds what
-  // it then reads, as every later one does.
+  // The first frame reads the current map and the selected target; a frame
+  // that finds the centres or "Twister Map" moved since builds what it then
+  // reads, as every later one does.
   const int target = selectTarget(obj.param(param::kTwisterMap));
   const MorphState::Request& wanted = state->targetWanted[target - 1];
-  buildMap(builders, grid.quarter, state->map(target), target, wanted.inputs, kAllFields);
+  buildCurrentAndTarget(builders, grid.quarter, state->currentMap.get(), state->map(target), target,
+                        state->currentInputs);
+  state->currentPending = false;
   state->targetBuilt[target - 1] = wanted;
   state->selectedTarget = 0;
   state->morphProgress = 0.0f;

@@ -20,6 +20,9 @@ using MapRowsBuilder = void (*)(MapEntry* map, int mapNumber, const MapInputs& i
 // Every field of full-resolution grid row `row` of map `mapNumber` and of its
 // mirror row, H - row, when that is another row of the grid.
 using MirroredRowsBuilder = void (*)(MapEntry* map, int mapNumber, const MapInputs& inputs, int64_t row);
+// The same for the current map and target `target` at once (1 to 4).
+using MirroredPairBuilder = void (*)(MapEntry* current, MapEntry* targetMap, int target, const MapInputs& inputs,
+                                     int64_t row);
 // One entry of map `mapNumber`, as the row builder computes it.
 using MapEntryFunction = MapEntry (*)(int mapNumber, const MapInputs& inputs, int32_t row, int32_t column);
 
@@ -29,6 +32,7 @@ struct MapBuilders {
   MapRowsBuilder buildRows;    // frames up to 4096 on both sides
   MapRowsBuilder buildRows4K;  // larger frames, on the quarter grid
   MirroredRowsBuilder buildMirrored;
+  MirroredPairBuilder buildMirroredWithCurrent;
   MapEntryFunction entry;
   MapEntryFunction entry4K;
 };
@@ -36,6 +40,11 @@ struct MapBuilders {
 // `fields` of the whole of map `mapNumber`, its rows spread over the team.
 void buildMap(const MapBuilders& builders, bool quarter, MapEntry* map, int mapNumber, const MapInputs& inputs,
               unsigned fields);
+
+// The whole current map and the whole of target `target`, both from
+// `inputs`.
+void buildCurrentAndTarget(const MapBuilders& builders, bool quarter, MapEntry* current, MapEntry* targetMap,
+                           int target, const MapInputs& inputs);
 
 // What the remap reads of a current-map entry in a frame: the three lookup
 // cells and each eye's shading factor for this frame's "Shade Amount", in the

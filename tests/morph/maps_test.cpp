@@ -440,6 +440,30 @@ TEST(MapBuilders, RowRangesMakeTheWholeMap) {
   }
 }
 
+// Creation builds the current map and the selected target together, sharing
+// what their entries take from each place: each reads as when built alone,
+// with even and odd heights (the centre row is its own mirror or not).
+TEST(MapBuilders, CurrentAndTargetBuiltTogetherReadAsBuiltAlone) {
+  const std::vector<Size> fullSizes{{23, 11}, {24, 12}, {1, 1}, {5, 2}}, quarterSizes{{4107, 45}, {4, 4101}};
+  for (const Builder& b : kAllBuilders) {
+    for (const Size size : b.quarter ? quarterSizes : fullSizes) {
+      const std::size_t n = std::size_t(morph::entryCount(morph::mapGrid(size.width, size.height)));
+      const MapInputs in{size.width, size.height, 0.3f, 0.9f};
+      for (int target = 1; target <= 4; ++target) {
+        SCOPED_TRACE(std::string(b.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                     " target " + std::to_string(target));
+        std::vector<MapEntry> current = sentinelMap(n + 3), targetMap = sentinelMap(n + 3);
+        std::vector<MapEntry> currentAlone = sentinelMap(n + 3), targetAlone = sentinelMap(n + 3);
+        morph::buildCurrentAndTarget(*b.builders, b.quarter, current.data(), targetMap.data(), target, in);
+        b.fields(currentAlone.data(), morph::kCurrentMap, in, morph::kAllFields);
+        b.fields(targetAlone.data(), target, in, morph::kAllFields);
+        EXPECT_EQ(std::memcmp(current.data(), currentAlone.data(), (n + 3) * sizeof(MapEntry)), 0);
+        EXPECT_EQ(std::memcmp(targetMap.data(), targetAlone.data(), (n + 3) * sizeof(MapEntry)), 0);
+      }
+    }
+  }
+}
+
 // The order of one call: n = 0 asks for all and zeroes the accumulators, n =
 // 1 to 4 for one target only, any other n for nothing; the maps then read as
 // those builds.
