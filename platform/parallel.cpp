@@ -1,12 +1,15 @@
 #include "platform/parallel.h"
 
+#include <linux/futex.h>
 #include <omp.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -77,6 +80,20 @@ bool spin(const Done& done) {
   }
 }
 
+// Sleeping on a word until another thread changes it. Not atomic::wait: the
+// standard library's yields the core a few times before it sleeps, which on
+// a busy machine hands it to another thread for a whole scheduler slice, and
+// a helper's sleep needs a time limit, which atomic::wait has none of.
+void sleepWhile(std::atomic<uint32_t>& word, uint32_t seen, std::chrono::nanoseconds limit) {
+  const timespec timeout{static_cast<time_t>(limit.count() / 1000000000), static_cast<long>(limit.count() % 1000000000)};
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
+            limit == std::chrono::nanoseconds::max() ? nullptr : &timeout, nullptr, 0);
+}
+
+void wake(std::atomic<uint32_t>& word, int count) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
 struct Range {
   int64_t first, last;
 };
@@ -139,33 +156,37 @@ class Team {
       members_.store(members, std::memory_order_relaxed);
       takeOver_.store(!ownBlocksOnly, std::memory_order_relaxed);
       finished_.store(0, std::memory_order_relaxed);
-      // A claim word, once on this loop, publishes the loop to the thread
-      // that claims a part of it. The caller's first part is its own from
-      // the start.
+      // A part's word, once on this loop, publishes the loop to the thread
+      // that claims the part. The caller's first part is its own from the
+      // start.
       Claims& claims = *claims_.back();
-      for (int b = 0; b < members; ++b) {
-        claims.words[b].word.store(number << 8 | (b == 0 ? 1 : 0), std::memory_order_release);
+      for (int p = 0; p < members * kParts; ++p) {
+        claims.words[p].word.store(number << 1 | (p == 0 ? 1 : 0), std::memory_order_release);
       }
       for (int t = 0; t + 1 < members; ++t) helpers_[std::size_t(t)]->post(number);
       runParts(number, 0, true);
       const uint32_t total = uint32_t(members) * kParts;
       const auto done = [&] { return finished_.load(std::memory_order_acquire) == total; };
       if (!spin(done)) {
-        for (uint32_t seen; (seen = finished_.load(std::memory_order_acquire)) != total;) finished_.wait(seen);
+        callerAsleep_.store(true);
+        for (uint32_t seen; (seen = finished_.load(std::memory_order_acquire)) != total;) {
+          sleepWhile(finished_, seen, std::chrono::nanoseconds::max());
+        }
+        callerAsleep_.store(false);
       }
     }
     runner_.store(std::thread::id(), std::memory_order_relaxed);
   }
 
  private:
-  // Where a block's parts stand: the loop's number, shifted, and how many of
-  // its parts have started.
+  // Where a part stands: the loop's number, shifted, and whether it has
+  // started (bit 0).
   struct alignas(64) Claim {
     std::atomic<uint64_t> word{0};
   };
 
   struct Claims {
-    explicit Claims(int capacity) : capacity(capacity), words(new Claim[std::size_t(capacity)]) {}
+    explicit Claims(int capacity) : capacity(capacity), words(new Claim[std::size_t(capacity) * kParts]) {}
     const int capacity;
     const std::unique_ptr<Claim[]> words;
   };
@@ -175,42 +196,34 @@ class Team {
 
     void post(uint64_t number) {
       go.store(number);
-      if (sleeping.load()) {
-        // It is either asleep or about to find the loop before it sleeps.
-        { std::lock_guard<std::mutex> lock(mutex); }
-        wake.notify_one();
-      }
+      signal.fetch_add(1);
+      if (sleeping.load()) wake(signal, 1);
     }
 
     const int block;                 // the block it runs first
     std::atomic<Helper*> next{nullptr};
     std::atomic<std::thread::id> id{};  // its thread's while it runs
     std::atomic<uint64_t> go{0};     // the last loop posted to it
+    std::atomic<uint32_t> signal{0};  // bumped with each post, for its sleep
     std::atomic<bool> sleeping{false};
     std::atomic<bool> ended{false};  // set as its thread ends, under callers_
-    std::mutex mutex;
-    std::condition_variable wake;
     bool started = false;            // callers only
   };
 
-  // The index of the next part of a block of loop `number` that nobody has
-  // started, now started; -1 when all have, or when the word is on another
-  // loop (this one is over).
-  static int claim(Claim& c, uint64_t number) {
-    uint64_t seen = c.word.load(std::memory_order_relaxed);
-    while (seen >> 8 == number && (seen & 0xFF) < uint64_t(kParts)) {
-      if (c.word.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        return int(seen & 0xFF);
-      }
-    }
-    return -1;
+  // Starts the part if nobody has, on loop `number`; false when it has been
+  // started or the word is on another loop (this one is over).
+  static bool claim(Claim& c, uint64_t number) {
+    uint64_t open = number << 1;
+    return c.word.compare_exchange_strong(open, open | 1, std::memory_order_acquire, std::memory_order_relaxed);
   }
 
   // Runs the parts of block `own` of loop `number` that nobody has started
   // (the first one `firstClaimed` already), then, when blocks may be taken
-  // over, those of the blocks after it. A thread late for a loop finds its
-  // parts started, or the words on a later loop, and does nothing; what it
-  // read of a later loop before it claimed nothing only bounds where it looks.
+  // over, every part nobody has started, from the last one back: the last
+  // blocks are those of the helpers woken last. A thread late for a loop
+  // finds its parts started, or the words on a later loop, and does nothing;
+  // what it read of a later loop before it claimed nothing only bounds where
+  // it looks.
   void runParts(uint64_t number, int own, bool firstClaimed) {
     Claims& claims = *claimsNow_.load(std::memory_order_acquire);
     const int members = std::min(members_.load(std::memory_order_relaxed), claims.capacity);
@@ -218,16 +231,16 @@ class Team {
       // The claim shows the loop still running: what was posted with it holds.
       const int blocks = members_.load(std::memory_order_relaxed);
       runPart(loop_, block, blocks, part);
-      if (finished_.fetch_add(1) + 1 == uint32_t(blocks) * kParts) finished_.notify_all();
-    };
-    const auto runBlock = [&](int block) {
-      for (int part; (part = claim(claims.words[block], number)) >= 0;) runClaimed(block, part);
+      if (finished_.fetch_add(1) + 1 == uint32_t(blocks) * kParts && callerAsleep_.load()) wake(finished_, INT_MAX);
     };
     if (own >= members) return;
-    if (firstClaimed) runClaimed(own, 0);
-    runBlock(own);
+    for (int part = 0; part < kParts; ++part) {
+      if ((firstClaimed && part == 0) || claim(claims.words[own * kParts + part], number)) runClaimed(own, part);
+    }
     if (!takeOver_.load(std::memory_order_relaxed)) return;
-    for (int b = 1; b < members; ++b) runBlock((own + b) % members);
+    for (int p = members * kParts - 1; p >= 0; --p) {
+      if (claim(claims.words[p], number)) runClaimed(p / kParts, p % kParts);
+    }
   }
 
   // Makes sure helpers 0 .. wanted - 1 run, starting those that never did or
@@ -273,12 +286,18 @@ class Team {
   // it has had none for the idle time and may end (false).
   bool sleep(Helper& h, uint64_t seen) {
     const auto posted = [&] { return h.go.load() != seen; };
-    std::unique_lock<std::mutex> lock(h.mutex);
     h.sleeping.store(true);
     auto until = Clock::now() + std::chrono::milliseconds(gIdleMilliseconds.load(std::memory_order_relaxed));
-    while (!posted()) {
-      if (h.wake.wait_until(lock, until) == std::cv_status::no_timeout) continue;
-      lock.unlock();
+    for (;;) {
+      // A post after this read changes the signal, so the sleep below
+      // returns at once.
+      const uint32_t signal = h.signal.load();
+      if (posted()) break;
+      const auto now = Clock::now();
+      if (now < until) {
+        sleepWhile(h.signal, signal, until - now);
+        continue;
+      }
       // Loops are posted under callers_: holding it, the helper can see that
       // none is on its way to it, and the next caller that wants it starts
       // a new thread.
@@ -293,8 +312,7 @@ class Team {
         callers_.unlock();
         if (idle) return false;
       }
-      lock.lock();
-      until = Clock::now() + kRetryEnd;
+      until = now + kRetryEnd;
     }
     h.sleeping.store(false);
     return true;
@@ -311,6 +329,7 @@ class Team {
   std::atomic<int> members_{1};  // threads of the current loop, the caller included
   std::atomic<bool> takeOver_{true};
   alignas(64) std::atomic<uint32_t> finished_{0};  // parts of the current loop done
+  std::atomic<bool> callerAsleep_{false};
 };
 
 // Never destroyed: the team's threads may still wait on it while the process
