@@ -24,6 +24,10 @@ bool needsInstance(uint32_t code) {
   }
 }
 
+bool endsAFrame(uint32_t code) {
+  return code == kProcessFrame || code == kProcessFrameCopy || code == kGetInputStatus;
+}
+
 Word dispatchUnchecked(const Deliverable& d, InfoRecords& info, uint32_t code, Word input, void* instance) {
   const uint32_t count = static_cast<uint32_t>(d.parameters.size());
   auto* obj = static_cast<PlugObj*>(instance);
@@ -49,7 +53,7 @@ Word dispatchUnchecked(const Deliverable& d, InfoRecords& info, uint32_t code, W
     case kGetParameterDisplay:
       if (index >= count) return failure();
       formatParameterDisplay(obj->paramSlots[index]);
-      return answerPointer(obj->paramSlots[index].display);
+      return answerPointer(obj->paramSlots[index].displayText());
     case kSetParameter: {
       const auto* request = static_cast<const SetParameterStruct*>(input.ptr);
       if (request == nullptr || request->index >= count) return failure();
@@ -94,8 +98,10 @@ Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functi
   try {
     if (needsInstance(functionCode) && instance == nullptr) return failure();
     const Word answer = dispatchUnchecked(deliverable, info, functionCode, input, instance);
-    // No loop comes before the host calls again: the team may sleep.
-    platform::restTeam();
+    // No loop comes before the next frame: the team may sleep. Not after
+    // other codes, which an interface thread may call while the video
+    // thread's frame still runs loops.
+    if (endsAFrame(functionCode)) platform::restTeam();
     return answer;
   } catch (...) {
     return failure();

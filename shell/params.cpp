@@ -12,9 +12,17 @@ void formatParameterDisplay(ParamSlot& slot) {
   const int n = std::snprintf(text, sizeof text, "%f",
                               static_cast<double>(slot.value.load(std::memory_order_relaxed)));
   const std::size_t length = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), 15);
-  std::memset(slot.display, ' ', sizeof slot.display);
-  std::memcpy(slot.display, text, length);
-  slot.display[length] = '\0';
+  char image[16];
+  std::memset(image, ' ', sizeof image);
+  std::memcpy(image, text, length);
+  image[length] = '\0';
+  image[15] = '\0';
+  // Any mix of two threads' words still ends in the zero of the last byte.
+  for (int i = 0; i < 2; ++i) {
+    uint64_t word;
+    std::memcpy(&word, image + 8 * i, sizeof word);
+    slot.display[i].store(word, std::memory_order_relaxed);
+  }
 }
 
 FrameValues takeFrameValues(std::span<ParamSlot> slots) {

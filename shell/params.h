@@ -16,15 +16,22 @@ struct ParamSlot {
   // runs a frame of the same instance: every access is atomic (relaxed, as
   // nothing else is ordered by it).
   std::atomic<float> value;
-  char display[16];
+  // The display text, 16 bytes handed to the host, which may read them while
+  // another of its threads asks for them again: written in whole words, with
+  // the last byte always zero.
+  std::atomic<uint64_t> display[2];
+  const char* displayText() const { return reinterpret_cast<const char*>(display); }
 };
+static_assert(sizeof(std::atomic<uint64_t>[2]) == 16);
 static_assert(std::atomic<float>::is_always_lock_free && sizeof(std::atomic<float>) == sizeof(float));
 
 inline constexpr uint32_t kMaxParameters = 32;
 
-// getParameterDisplay: 16 spaces, then the value's "%f" text and its zero byte
+// getParameterDisplay: spaces, then the value's "%f" text and its zero byte
 // from the first byte. A text longer than 15 characters is cut to 15 so the
-// zero byte still fits.
+// zero byte still fits. The last byte is zero whatever the text, so that a
+// host reading while another thread rewrites it never reads past the 16
+// bytes. Safe from any thread.
 void formatParameterDisplay(ParamSlot& slot);
 
 // The per-frame clamp to [0, 1] (min with 1, then max with 0); not-a-number

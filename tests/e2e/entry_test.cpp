@@ -206,15 +206,16 @@ TEST_F(Entry, ProcessFrameCopyWithoutInputFramesChangesNothing) {
 TEST_F(Entry, DisplayTextIsPrintfInSixteenBytes) {
   void* inst = plugin.instantiate(8, 4, shell::kBitDepth32);
   ASSERT_NE(inst, nullptr);
+  // Spaces after the zero byte, and always a zero in the last byte.
   const struct {
     float value;
     std::string text;  // all 16 bytes
   } cases[] = {
-      {0.5f, std::string("0.500000") + '\0' + "       "},
-      {1.0f, std::string("1.000000") + '\0' + "       "},
-      {0.15f, std::string("0.150000") + '\0' + "       "},
-      {0.0f, std::string("0.000000") + '\0' + "       "},
-      {-0.25f, std::string("-0.250000") + '\0' + "      "},
+      {0.5f, std::string("0.500000") + '\0' + "      " + '\0'},
+      {1.0f, std::string("1.000000") + '\0' + "      " + '\0'},
+      {0.15f, std::string("0.150000") + '\0' + "      " + '\0'},
+      {0.0f, std::string("0.000000") + '\0' + "      " + '\0'},
+      {-0.25f, std::string("-0.250000") + '\0' + "     " + '\0'},
       {12345678.0f, std::string("12345678.000000") + '\0'},
       // Longer texts are cut to 15 characters, so the zero byte still fits.
       {100000000.0f, std::string("100000000.00000") + '\0'},
