@@ -38,8 +38,8 @@ void* allocatePageBytes(std::size_t bytes, std::size_t& mappedBytes) noexcept {
     const std::size_t whole = bytes / kHugePageBytes * kHugePageBytes;
     const std::size_t upTo = roundUp(bytes, kHugePageBytes);
     const std::size_t huge = (upTo - bytes) * 8 <= bytes ? upTo : whole;
-    static const auto kPageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t length = huge > bytes ? huge : roundUp(bytes, kPageBytes);
+    const auto pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t length = huge > bytes ? huge : roundUp(bytes, pageBytes);
     // Mapped one huge page longer, then trimmed to start on a boundary.
     void* raw = ::mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw != MAP_FAILED) {

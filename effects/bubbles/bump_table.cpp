@@ -1,7 +1,7 @@
 #include "effects/bubbles/bump_table.h"
 
 #include <algorithm>
-#include <mutex>
+#include <atomic>
 
 #include "platform/buffer.h"
 #include "platform/parallel.h"
@@ -40,23 +40,26 @@ void buildBumpTable(BumpCell* quadrant, int32_t* reach, int32_t side, int32_t am
 
 const BumpTable* bumpTable(int32_t side) {
   // Never released: instances on any thread may read them until the process
-  // ends.
-  static std::mutex building;
-  static BumpTable tables[2] = {};
-  const std::lock_guard<std::mutex> lock(building);
-  BumpTable& table = tables[side == kLargeTableSide ? 1 : 0];
-  if (table.quadrant == nullptr) {
-    const int64_t n = quadrantSide(side);
-    platform::Buffer<BumpCell> quadrant = platform::allocateZeroed<BumpCell>(platform::byteCount(n, n));
-    platform::Buffer<int32_t> reach = platform::allocateZeroed<int32_t>(n);
-    if (quadrant == nullptr || reach == nullptr) return nullptr;
-    buildBumpTable(quadrant.get(), reach.get(), side, bumpAmplitude(side));
-    table.side = side;
-    table.centre = side / 2;
-    table.reach = reach.release();
-    table.quadrant = quadrant.release();
+  // ends. No lock is held while a table is built: threads that find none
+  // each build one and the first to finish publishes it, so that a child of
+  // fork never waits for a build of a thread it does not have.
+  static constinit std::atomic<const BumpTable*> tables[2]{};
+  std::atomic<const BumpTable*>& published = tables[side == kLargeTableSide ? 1 : 0];
+  if (const BumpTable* table = published.load(std::memory_order_acquire)) return table;
+  const int64_t n = quadrantSide(side);
+  platform::Buffer<BumpCell> quadrant = platform::allocateZeroed<BumpCell>(platform::byteCount(n, n));
+  platform::Buffer<int32_t> reach = platform::allocateZeroed<int32_t>(n);
+  platform::Buffer<BumpTable> table = platform::allocateZeroed<BumpTable>(1);
+  if (quadrant == nullptr || reach == nullptr || table == nullptr) return nullptr;
+  buildBumpTable(quadrant.get(), reach.get(), side, bumpAmplitude(side));
+  table[0] = {side, side / 2, quadrant.get(), reach.get()};
+  const BumpTable* first = nullptr;
+  if (!published.compare_exchange_strong(first, table.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return first;
   }
-  return &table;
+  quadrant.release();
+  reach.release();
+  return table.release();
 }
 
 }  // namespace bubbles

@@ -1,8 +1,9 @@
 #include "effects/painterly/brush.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "platform/parallel.h"
 
@@ -18,28 +19,33 @@ uint8_t texel(int32_t x, int32_t y) {
   return v > 255.0f ? uint8_t{255} : static_cast<uint8_t>(v);
 }
 
+// Built once: a child of fork that finds the build of a thread it does not
+// have half done builds it again.
+BrushTable gTable;
+pthread_once_t gBuilt = PTHREAD_ONCE_INIT;
+
+void build() {
+  // A square root and a cosine per texel: worth the team.
+  platform::parallelFor(0, kBrushSide, kBrushSide * 64, [](int64_t row) {
+    const auto y = static_cast<int32_t>(row);
+    BrushSpan span{kBrushSide, -1};
+    for (int32_t x = 0; x < kBrushSide; ++x) {
+      const uint8_t v = texel(x, y);
+      gTable.texels[static_cast<std::size_t>(y * kBrushSide + x)] = v;
+      if (v != 0) {
+        span.first = std::min(span.first, x);
+        span.last = x;
+      }
+    }
+    gTable.spans[static_cast<std::size_t>(y)] = span;
+  });
+}
+
 }  // namespace
 
 const BrushTable& brushTable() {
-  static BrushTable table;
-  static std::once_flag built;
-  std::call_once(built, [] {
-    // A square root and a cosine per texel: worth the team.
-    platform::parallelFor(0, kBrushSide, kBrushSide * 64, [](int64_t row) {
-      const auto y = static_cast<int32_t>(row);
-      BrushSpan span{kBrushSide, -1};
-      for (int32_t x = 0; x < kBrushSide; ++x) {
-        const uint8_t v = texel(x, y);
-        table.texels[static_cast<std::size_t>(y * kBrushSide + x)] = v;
-        if (v != 0) {
-          span.first = std::min(span.first, x);
-          span.last = x;
-        }
-      }
-      table.spans[static_cast<std::size_t>(y)] = span;
-    });
-  });
-  return table;
+  ::pthread_once(&gBuilt, build);
+  return gTable;
 }
 
 }  // namespace painterly

@@ -2,8 +2,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "platform/buffer.h"
 #include "platform/parallel.h"
@@ -16,17 +14,15 @@ namespace stereo {
 namespace {
 
 // The ramp with each entry in one word, blue in the low byte, as a pixel
-// sits in a lane.
-const std::array<uint32_t, 256>& rampWords() {
-  static const std::array<uint32_t, 256> words = [] {
-    std::array<uint32_t, 256> w{};
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      const RampEntry& e = chromaDepthRamp[i];
-      w[i] = e.blue | (uint32_t{e.green} << 8) | (uint32_t{e.red} << 16);
-    }
-    return w;
-  }();
-  return words;
+// sits in a lane. Made per call (256 words): a table made once would wait
+// for its maker, who in a child of fork may not exist.
+std::array<uint32_t, 256> rampWords() {
+  std::array<uint32_t, 256> w{};
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const RampEntry& e = chromaDepthRamp[i];
+    w[i] = e.blue | (uint32_t{e.green} << 8) | (uint32_t{e.red} << 16);
+  }
+  return w;
 }
 
 // Both eyes' lumas pick ramp entries, and the pixel is their mean, weighted
@@ -64,7 +60,8 @@ void chromaDepthBlock(const uint32_t* ramp, const PixelBlock* eyes, PixelBlock* 
 
 template <class Path>
 void chromaDepthRows(const ConversionSetup& s) {
-  const uint32_t* ramp = rampWords().data();
+  const std::array<uint32_t, 256> words = rampWords();
+  const uint32_t* ramp = words.data();
   const int64_t rowBytes = s.rowBytes();
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
     const int64_t at = y * rowBytes;
@@ -165,10 +162,9 @@ int splitFromChromaDepthToEyes(const MultiFrame* source, const MultiFrame* desti
   // Nothing to split, as for every other routine.
   if (checked != 0 || s.path == PixelPath::None || s.width <= 0 || s.height <= 0) return checked;
 
-  const auto mapBytes = static_cast<std::size_t>(platform::byteCount(s.width, s.height));
-  const std::unique_ptr<uint8_t[]> depth(new (std::nothrow) uint8_t[mapBytes]());
-  const std::unique_ptr<uint8_t[]> grey(new (std::nothrow) uint8_t[mapBytes]());
-  if (!depth || !grey) return -1;
+  const platform::Buffer<uint8_t> depth = platform::allocateZeroed<uint8_t>(platform::byteCount(s.width, s.height));
+  const platform::Buffer<uint8_t> grey = platform::allocateZeroed<uint8_t>(platform::byteCount(s.width, s.height));
+  if (depth == nullptr || grey == nullptr) return -1;
   const SplitMaps maps{depth.get(), grey.get(), s.width, s.height};
 
   // Neither swap changes the result: undoing each exchange, the alpha and the
