@@ -3,9 +3,12 @@
 // holding stale heap content, and a size that cannot be had is a null buffer
 // rather than an exception.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "platform/pages.h"
 
@@ -46,6 +49,25 @@ Buffer<T> allocateZeroed(int64_t count) {
   // than thousands of 4 KiB ones.
   if (buffer != nullptr && bytes >= 2 * kHugePageBytes) adviseHugePages(buffer.get(), static_cast<std::size_t>(bytes));
   return buffer;
+}
+
+// One T on the C heap, made from `args` (value-initialised without them), or
+// null when the memory is not there. Not new (std::nothrow): the C++
+// library's form throws and catches inside, and a thread's first throw
+// allocates its exception data, which ends the process when memory is short.
+template <class T, class... Args>
+T* create(Args&&... args) noexcept {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  void* block = std::calloc(1, sizeof(T));
+  return block == nullptr ? nullptr : ::new (block) T{std::forward<Args>(args)...};
+}
+
+// Ends and frees what create made; null is nothing.
+template <class T>
+void destroy(T* object) noexcept {
+  if (object == nullptr) return;
+  object->~T();
+  std::free(object);
 }
 
 }  // namespace platform

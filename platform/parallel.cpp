@@ -3,6 +3,7 @@
 #include <linux/futex.h>
 #include <omp.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,10 +12,8 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <cstdlib>
+#include <new>
 
 namespace platform {
 namespace {
@@ -114,6 +113,58 @@ void runPart(const detail::Loop& loop, int block, int blocks, int part) {
   if (p.first < p.last) loop.run(loop.body, p.first, p.last);
 }
 
+// Host threads whose loops want the team at once take it in the order they
+// asked, loop by loop: a plain lock would hand it straight back to the
+// thread that just let it go, and the other host thread's frames would wait
+// for hundreds of loops. A waiting caller spins briefly, then sleeps.
+class Turns {
+ public:
+  void take() {
+    const uint32_t ticket = next_.fetch_add(1, std::memory_order_relaxed);
+    const auto mine = [&] { return serving_.load(std::memory_order_acquire) == ticket; };
+    if (mine() || spin(mine)) return;
+    waiting_.fetch_add(1);
+    // The count before the look: a give that does not see it has moved
+    // serving_ before the look, and the sleep returns at once.
+    for (uint32_t now; (now = serving_.load()) != ticket;) sleepWhile(serving_, now, std::chrono::nanoseconds::max());
+    waiting_.fetch_sub(1);
+  }
+
+  // Takes the turn when nobody holds it or waits for it.
+  bool tryTake() {
+    const uint32_t now = serving_.load(std::memory_order_acquire);
+    uint32_t free = now;
+    return next_.compare_exchange_strong(free, now + 1, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+
+  void give() {
+    serving_.fetch_add(1);
+    if (waiting_.load() != 0) wake(serving_, INT_MAX);
+  }
+
+ private:
+  alignas(64) std::atomic<uint32_t> next_{0};  // the next ticket handed out
+  alignas(64) std::atomic<uint32_t> serving_{0};  // the ticket whose turn it is
+  std::atomic<uint32_t> waiting_{0};            // callers asleep until their turn
+};
+
+// No thread has this handle: glibc's are addresses.
+constexpr pthread_t kNoThread = 0;
+
+// Memory of the team's own: the C allocator's, so that no failure throws
+// (a thread's first throw allocates its exception data, and where that
+// fails the process ends), aligned as the type asks.
+template <class T>
+T* allocateFor(std::size_t count) noexcept {
+  constexpr std::size_t a = alignof(T) < alignof(std::max_align_t) ? alignof(std::max_align_t) : alignof(T);
+  const std::size_t bytes = (count * sizeof(T) + a - 1) / a * a;
+  auto* block = static_cast<T*>(std::aligned_alloc(a, bytes));
+  if (block != nullptr) {
+    for (std::size_t i = 0; i < count; ++i) ::new (block + i) T();
+  }
+  return block;
+}
+
 // The library's team. A caller posts one loop at a time, cut into one block
 // per thread: block 0 is the caller's, block t + 1 helper t's. The caller
 // runs its own block, as the thread that starts a parallel loop does, and
@@ -134,19 +185,19 @@ class Team {
   // thread_local: in a library loaded at run time, each thread's first touch
   // of one allocates.)
   bool insideALoop() const {
-    const std::thread::id me = std::this_thread::get_id();
+    const pthread_t me = ::pthread_self();
     if (runner_.load(std::memory_order_relaxed) == me) return true;
     for (const Helper* h = firstHelper_.load(std::memory_order_acquire); h != nullptr;
          h = h->next.load(std::memory_order_acquire)) {
-      if (h->id.load(std::memory_order_relaxed) == me) return true;
+      if (h->thread.load(std::memory_order_relaxed) == me) return true;
     }
     return false;
   }
 
   // With `ownBlocksOnly` every thread runs its own block and no other.
   void run(const detail::Loop& loop, int threads, bool ownBlocksOnly) {
-    std::lock_guard<std::mutex> lock(callers_);
-    runner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    turns_.take();
+    runner_.store(::pthread_self(), std::memory_order_relaxed);
     const int members = 1 + startHelpers(threads - 1);
     if (members == 1) {
       loop.run(loop.body, loop.begin, loop.end);
@@ -159,23 +210,27 @@ class Team {
       // A part's word, once on this loop, publishes the loop to the thread
       // that claims the part. The caller's first part is its own from the
       // start.
-      Claims& claims = *claims_.back();
+      Claims& claims = *claims_;
       for (int p = 0; p < members * kParts; ++p) {
         claims.words[p].word.store(number << 1 | (p == 0 ? 1 : 0), std::memory_order_release);
       }
-      for (int t = 0; t + 1 < members; ++t) helpers_[std::size_t(t)]->post(number);
+      Helper* h = firstHelper_.load(std::memory_order_relaxed);
+      for (int t = 0; t + 1 < members; ++t, h = h->next.load(std::memory_order_relaxed)) h->post(number);
       runParts(number, 0, true);
       const uint32_t total = uint32_t(members) * kParts;
       const auto done = [&] { return finished_.load(std::memory_order_acquire) == total; };
       if (!spin(done)) {
+        // Both sides store, then load, all in one order: either the last
+        // part sees the caller asleep, or the caller sees it finished.
         callerAsleep_.store(true);
-        for (uint32_t seen; (seen = finished_.load(std::memory_order_acquire)) != total;) {
+        for (uint32_t seen; (seen = finished_.load()) != total;) {
           sleepWhile(finished_, seen, std::chrono::nanoseconds::max());
         }
         callerAsleep_.store(false);
       }
     }
-    runner_.store(std::thread::id(), std::memory_order_relaxed);
+    runner_.store(kNoThread, std::memory_order_relaxed);
+    turns_.give();
   }
 
  private:
@@ -185,29 +240,31 @@ class Team {
     std::atomic<uint64_t> word{0};
   };
 
+  // The parts' words for teams of up to `capacity` threads. Those of smaller
+  // teams stay: a helper late for an old loop may still read them.
   struct Claims {
-    explicit Claims(int capacity) : capacity(capacity), words(new Claim[std::size_t(capacity) * kParts]) {}
-    const int capacity;
-    const std::unique_ptr<Claim[]> words;
+    int capacity = 0;
+    Claim* words = nullptr;
+    Claims* smaller = nullptr;
   };
 
   struct alignas(64) Helper {
-    explicit Helper(int block) : block(block) {}
-
     void post(uint64_t number) {
       go.store(number);
       signal.fetch_add(1);
       if (sleeping.load()) wake(signal, 1);
     }
 
-    const int block;                 // the block it runs first
+    Team* team = nullptr;
+    int block = 0;                      // the block it runs first
     std::atomic<Helper*> next{nullptr};
-    std::atomic<std::thread::id> id{};  // its thread's while it runs
-    std::atomic<uint64_t> go{0};     // the last loop posted to it
-    std::atomic<uint32_t> signal{0};  // bumped with each post, for its sleep
+    std::atomic<pthread_t> thread{kNoThread};  // its thread's while it runs
+    std::atomic<uint64_t> go{0};        // the last loop posted to it
+    std::atomic<uint32_t> signal{0};    // bumped with each post, for its sleep
     std::atomic<bool> sleeping{false};
-    std::atomic<bool> ended{false};  // set as its thread ends, under callers_
-    bool started = false;            // callers only
+    std::atomic<bool> ended{false};     // set as its thread ends, in its turn
+    bool started = false;               // callers only
+    uint64_t seenAtStart = 0;           // callers only: the loop its thread starts after
   };
 
   // Starts the part if nobody has, on loop `number`; false when it has been
@@ -243,37 +300,72 @@ class Team {
     }
   }
 
+  // Room for the parts of `threads` threads; false when it cannot be had.
+  bool claimsFor(int threads) {
+    if (claims_ != nullptr && claims_->capacity >= threads) return true;
+    auto* claims = allocateFor<Claims>(1);
+    Claim* words = allocateFor<Claim>(std::size_t(threads) * kParts);
+    if (claims == nullptr || words == nullptr) {
+      std::free(claims);
+      std::free(words);
+      return false;
+    }
+    *claims = {threads, words, claims_};
+    claims_ = claims;
+    claimsNow_.store(claims, std::memory_order_release);
+    return true;
+  }
+
+  static void* helperThread(void* helper) {
+    // At most 15 characters: the kernel's limit.
+    ::pthread_setname_np(::pthread_self(), "qov-team");
+    auto& h = *static_cast<Helper*>(helper);
+    h.team->serve(h, h.seenAtStart);
+    return nullptr;
+  }
+
   // Makes sure helpers 0 .. wanted - 1 run, starting those that never did or
   // have ended. Answers how many run from the first on: fewer when a thread
   // or its memory cannot be had.
   int startHelpers(int wanted) {
+    if (!claimsFor(wanted + 1)) wanted = claims_ == nullptr ? 0 : claims_->capacity - 1;
+    // Helpers take no signal of the host's: one sent to the process lands on
+    // a thread of the host's.
+    sigset_t all, saved;
+    ::sigfillset(&all);
+    bool masked = false;
     int running = 0;
-    try {
-      if (claims_.empty() || claims_.back()->capacity < wanted + 1) {
-        // The old words stay: a helper late for an old loop may still read them.
-        claims_.push_back(std::make_unique<Claims>(wanted + 1));
-        claimsNow_.store(claims_.back().get(), std::memory_order_release);
+    std::atomic<Helper*>* link = &firstHelper_;
+    for (; running < wanted; ++running) {
+      Helper* h = link->load(std::memory_order_relaxed);
+      if (h == nullptr) {
+        h = allocateFor<Helper>(1);
+        if (h == nullptr) break;
+        h->team = this;
+        h->block = running + 1;
+        link->store(h, std::memory_order_release);
       }
-      for (; running < wanted; ++running) {
-        if (std::size_t(running) == helpers_.size()) {
-          helpers_.push_back(std::make_unique<Helper>(running + 1));
-          std::atomic<Helper*>& link = running == 0 ? firstHelper_ : helpers_[std::size_t(running) - 1]->next;
-          link.store(helpers_.back().get(), std::memory_order_release);
-        }
-        Helper& h = *helpers_[std::size_t(running)];
-        if (h.started && !h.ended.load()) continue;
-        h.started = false;
-        h.ended.store(false);
-        std::thread([this, &h, seen = h.go.load()] { serve(h, seen); }).detach();
-        h.started = true;
-      }
-    } catch (...) {
+      link = &h->next;
+      if (h->started && !h->ended.load()) continue;
+      if (!masked) masked = ::pthread_sigmask(SIG_SETMASK, &all, &saved) == 0;
+      h->started = false;
+      h->ended.store(false);
+      h->seenAtStart = h->go.load();
+      pthread_attr_t attributes;
+      pthread_t thread;
+      const bool made = ::pthread_attr_init(&attributes) == 0 &&
+                        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                        ::pthread_create(&thread, &attributes, helperThread, h) == 0;
+      ::pthread_attr_destroy(&attributes);
+      if (!made) break;
+      h->started = true;
     }
-    return claims_.empty() ? 0 : std::min(running, claims_.back()->capacity - 1);
+    if (masked) ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return running;
   }
 
   void serve(Helper& h, uint64_t seen) {
-    h.id.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    h.thread.store(::pthread_self(), std::memory_order_relaxed);
     for (;;) {
       const auto posted = [&] { return h.go.load(std::memory_order_acquire) != seen; };
       if (!spin(posted) && !sleep(h, seen)) return;
@@ -298,18 +390,19 @@ class Team {
         sleepWhile(h.signal, signal, until - now);
         continue;
       }
-      // Loops are posted under callers_: holding it, the helper can see that
-      // none is on its way to it, and the next caller that wants it starts
-      // a new thread.
-      if (callers_.try_lock()) {
+      // Loops are posted in a caller's turn: in a turn of its own, the
+      // helper can see that none is on its way to it, and the next caller
+      // that wants it starts a new thread. It takes no turn it would wait
+      // for: a caller is there, with a loop for it perhaps.
+      if (turns_.tryTake()) {
         const bool idle = !posted();
         if (idle) {
-          // A later thread may be given the same id.
-          h.id.store(std::thread::id(), std::memory_order_relaxed);
+          // A later thread may be given the same handle.
+          h.thread.store(kNoThread, std::memory_order_relaxed);
           h.sleeping.store(false);
           h.ended.store(true);
         }
-        callers_.unlock();
+        turns_.give();
         if (idle) return false;
       }
       until = now + kRetryEnd;
@@ -318,11 +411,10 @@ class Team {
     return true;
   }
 
-  std::mutex callers_;
-  std::vector<std::unique_ptr<Helper>> helpers_;  // callers only; a helper holds its own
-  std::atomic<Helper*> firstHelper_{nullptr};     // and the next, for any thread to look through
-  std::atomic<std::thread::id> runner_{};         // the caller of the current loop
-  std::vector<std::unique_ptr<Claims>> claims_;   // callers only; the last is the current one
+  Turns turns_;
+  std::atomic<Helper*> firstHelper_{nullptr};  // then each helper's next; added in a caller's turn
+  std::atomic<pthread_t> runner_{kNoThread};   // the caller of the current loop
+  Claims* claims_ = nullptr;                   // callers only; the largest, the current one
   std::atomic<Claims*> claimsNow_{nullptr};
   uint64_t posted_ = 0;  // loops posted so far
   detail::Loop loop_{};
@@ -333,16 +425,17 @@ class Team {
 };
 
 // Never destroyed: the team's threads may still wait on it while the process
-// exits. A child of fork has none of the parent's threads, so it starts anew.
-Team* gTeam = nullptr;
-std::once_flag gTeamOnce;
+// exits. Constant-initialised, so that no thread waits for another to make it.
+constinit Team gTeam;
+
+// A child of fork has none of the parent's threads, and another of them may
+// have been in a loop, in its turn: the child starts with a team of none, in
+// the same place (what the old one held is left behind).
+pthread_once_t gForkHandler = PTHREAD_ONCE_INIT;
 
 Team& team() {
-  std::call_once(gTeamOnce, [] {
-    gTeam = new Team;
-    ::pthread_atfork(nullptr, nullptr, [] { gTeam = new Team; });
-  });
-  return *gTeam;
+  ::pthread_once(&gForkHandler, [] { ::pthread_atfork(nullptr, nullptr, [] { ::new (&gTeam) Team; }); });
+  return gTeam;
 }
 
 }  // namespace

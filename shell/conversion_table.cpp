@@ -1,6 +1,6 @@
 #include "shell/conversion_table.h"
 
-#include <new>
+#include "platform/buffer.h"
 
 #include "stereo/conversions.h"
 
@@ -14,7 +14,7 @@ using stereo::outputLayouts;
 int buildConversionTable(PlugObj& obj) {
   if (obj.fMultiConvRayReady) return 0;
   if (obj.fMultiConvRay == nullptr) {
-    obj.fMultiConvRay = new (std::nothrow) stereo::ConversionEntry[kConversionCells]{};
+    obj.fMultiConvRay = platform::allocateZeroed<stereo::ConversionEntry>(kConversionCells).release();
     if (obj.fMultiConvRay == nullptr) return -1;
   }
   for (int r = 0; r < kConversionRows; ++r) {

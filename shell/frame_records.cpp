@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/buffer.h"
 
@@ -42,7 +41,7 @@ bool prepareEye(uint8_t*& buffer, int32_t& eyeWidth, int32_t& eyeHeight, int32_t
 
 }  // namespace
 
-stereo::MultiFrame* createEmptyRecord() { return new (std::nothrow) stereo::MultiFrame(stereo::kEmptyMultiFrame); }
+stereo::MultiFrame* createEmptyRecord() { return platform::create<stereo::MultiFrame>(stereo::kEmptyMultiFrame); }
 
 stereo::MultiFrame* createFramesRecord(int32_t width, int32_t height, int32_t bytesPerPixel) {
   stereo::MultiFrame* record = createEmptyRecord();
@@ -59,7 +58,7 @@ stereo::MultiFrame* createFramesRecord(int32_t width, int32_t height, int32_t by
 void releaseRecord(stereo::MultiFrame* record) {
   if (record == nullptr) return;
   releaseEyeBuffers(*record);
-  delete record;
+  platform::destroy(record);
 }
 
 void emptyRecord(stereo::MultiFrame& record) {
@@ -102,7 +101,7 @@ bool prepareOneImageRecord(stereo::MultiFrame& record, int32_t width, int32_t he
 }
 
 stereo::MultiFrameSet* createFrameSet() {
-  auto* set = new (std::nothrow) stereo::MultiFrameSet{};
+  auto* set = platform::create<stereo::MultiFrameSet>();
   if (set == nullptr) return nullptr;
   for (int i = 0; i < stereo::kMaxFramesInSet; ++i) {
     set->inFrames[i] = createEmptyRecord();
@@ -121,7 +120,7 @@ void releaseFrameSet(stereo::MultiFrameSet* set) {
     releaseRecord(set->inFrames[i]);
     releaseRecord(set->outFrames[i]);
   }
-  delete set;
+  platform::destroy(set);
 }
 
 }  // namespace shell

@@ -1,7 +1,7 @@
 #include "shell/lifecycle.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/buffer.h"
 #include "platform/message.h"
@@ -92,7 +92,7 @@ class OutputToHost {
 }  // namespace
 
 PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& video) {
-  auto* obj = new (std::nothrow) PlugObj{};
+  auto* obj = platform::create<PlugObj>();
   if (obj == nullptr) return nullptr;
   obj->deliverable = &deliverable;
   obj->fMultiReady = false;
@@ -102,7 +102,7 @@ PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& vide
   obj->orientation = static_cast<int32_t>(video.orientation);
   if ((video.bitDepth != kBitDepth24 && video.bitDepth != kBitDepth32) ||
       !frameSizeAcceptable(video, bytesPerPixel(*obj))) {
-    delete obj;
+    platform::destroy(obj);
     return nullptr;
   }
 
@@ -125,8 +125,8 @@ PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& vide
   obj->processMultiFrameIn1 = createFramesRecord(w, h, b);
   obj->processMultiFrameOut1 = createFramesRecord(w, h, b);
   obj->fMulti = createFrameSet();
-  obj->inputConversionParams = new (std::nothrow) stereo::ConversionParams{};
-  obj->outputConversionParams = new (std::nothrow) stereo::ConversionParams{};
+  obj->inputConversionParams = platform::create<stereo::ConversionParams>();
+  obj->outputConversionParams = platform::create<stereo::ConversionParams>();
   if (obj->processMultiFrameIn1 == nullptr || obj->processMultiFrameOut1 == nullptr || obj->fMulti == nullptr ||
       obj->inputConversionParams == nullptr || obj->outputConversionParams == nullptr ||
       buildConversionTable(*obj) != 0) {
@@ -150,14 +150,14 @@ void deInstantiate(PlugObj* obj) {
   obj->processMultiFrameIn1 = nullptr;
   obj->processMultiFrameOut1 = nullptr;
   if (obj->fMultiConvRay != nullptr) resetConversionTable(*obj);
-  delete[] obj->fMultiConvRay;
+  std::free(obj->fMultiConvRay);
   obj->fMultiConvRay = nullptr;
-  delete obj->inputConversionParams;
-  delete obj->outputConversionParams;
+  platform::destroy(obj->inputConversionParams);
+  platform::destroy(obj->outputConversionParams);
   obj->inputConversionParams = nullptr;
   obj->outputConversionParams = nullptr;
   if (obj->deliverable->hooks.teardown != nullptr) obj->deliverable->hooks.teardown(*obj);
-  delete obj;
+  platform::destroy(obj);
 }
 
 uint32_t processFrame(PlugObj& obj, void* frame) {

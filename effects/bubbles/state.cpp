@@ -1,8 +1,7 @@
 #include "effects/bubbles/state.h"
 
-#include <new>
-
 #include "effects/bubbles/bump_table.h"
+#include "platform/buffer.h"
 #include "platform/parallel.h"
 
 namespace bubbles {
@@ -36,14 +35,14 @@ int createState(BubblesState& state, int32_t width, int32_t height, int32_t byte
 }
 
 int setupState(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) BubblesState{};
+  auto* state = platform::create<BubblesState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   return createState(*state, obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
 }
 
 void teardown(shell::PlugObj& obj) {
-  delete static_cast<BubblesState*>(obj.effect);
+  platform::destroy(static_cast<BubblesState*>(obj.effect));
   obj.effect = nullptr;
 }
 

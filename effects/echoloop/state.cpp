@@ -1,11 +1,11 @@
 #include "effects/echoloop/state.h"
 
-#include <new>
+#include "platform/buffer.h"
 
 namespace echoloop {
 
 int setupFrames(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) EchoLoopState{};
+  auto* state = platform::create<EchoLoopState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   return shell::allocateEffectFrames(state->previousOutput, obj) && shell::allocateEffectFrames(state->nextOutput, obj) ? 0 : -1;
@@ -23,7 +23,7 @@ void teardown(shell::PlugObj& obj) {
   if (state == nullptr) return;
   shell::releaseEffectFrames(state->previousOutput);
   shell::releaseEffectFrames(state->nextOutput);
-  delete state;
+  platform::destroy(state);
   obj.effect = nullptr;
 }
 

@@ -1,13 +1,12 @@
 #include "effects/filmtiles/state.h"
 
-#include <new>
-
+#include "platform/buffer.h"
 #include "platform/parallel.h"
 
 namespace filmtiles {
 
 int setupMosaics(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) FilmStripState{};
+  auto* state = platform::create<FilmStripState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   return shell::allocateEffectFrames(state->mosaics, obj) && shell::allocateEffectFrames(state->shown, obj) ? 0 : -1;
@@ -26,7 +25,7 @@ void teardown(shell::PlugObj& obj) {
   if (state == nullptr) return;
   shell::releaseEffectFrames(state->mosaics);
   shell::releaseEffectFrames(state->shown);
-  delete state;
+  platform::destroy(state);
   obj.effect = nullptr;
 }
 

@@ -1,14 +1,13 @@
 #include "effects/lumakey/state.h"
 
-#include <new>
-
+#include "platform/buffer.h"
 #include "platform/parallel.h"
 #include "shell/eye_mix.h"
 
 namespace lumakey {
 
 int setupImages(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) LumaKeyState{};
+  auto* state = platform::create<LumaKeyState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   state->bytesPerPixel = shell::bytesPerPixelForBitDepth(obj.bitDepth);
@@ -28,7 +27,7 @@ void teardown(shell::PlugObj& obj) {
   if (state == nullptr) return;
   state->zoomEye1.reset();
   state->zoomEye2.reset();
-  delete state;
+  platform::destroy(state);
   obj.effect = nullptr;
 }
 

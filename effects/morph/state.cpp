@@ -1,9 +1,9 @@
 #include "effects/morph/state.h"
 
 #include <cstring>
-#include <new>
 
 #include "effects/morph/render.h"
+#include "platform/buffer.h"
 #include "platform/parallel.h"
 
 namespace morph {
@@ -80,7 +80,7 @@ void readMap(const MorphState& state, int mapNumber, MapEntry* out) {
 }
 
 int setupBeforeSlots(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) MorphState{};
+  auto* state = platform::create<MorphState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   const int64_t bytes =
@@ -136,7 +136,7 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
 }
 
 void teardown(shell::PlugObj& obj) {
-  delete static_cast<MorphState*>(obj.effect);
+  platform::destroy(static_cast<MorphState*>(obj.effect));
   obj.effect = nullptr;
 }
 

@@ -1,9 +1,9 @@
 #include "effects/painterly/state.h"
 
 #include <limits>
-#include <new>
 
 #include "effects/painterly/params.h"
+#include "platform/buffer.h"
 
 namespace painterly {
 
@@ -47,7 +47,7 @@ void selectMode(PainterlyState& state, float mode) {
 }
 
 int setupImages(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) PainterlyState{};
+  auto* state = platform::create<PainterlyState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   return createImages(*state, obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
@@ -56,7 +56,7 @@ int setupImages(shell::PlugObj& obj) {
 int setupTables(shell::PlugObj& obj) { return createTables(stateOf(obj), obj.param(param::kMode), RandomDraw{}); }
 
 void teardown(shell::PlugObj& obj) {
-  delete static_cast<PainterlyState*>(obj.effect);
+  platform::destroy(static_cast<PainterlyState*>(obj.effect));
   obj.effect = nullptr;
 }
 

@@ -1,13 +1,14 @@
 #include "effects/shake/state.h"
 
 #include <array>
-#include <new>
 #include <utility>
+
+#include "platform/buffer.h"
 
 namespace shake {
 
 int setupFrames(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) ShakeState{};
+  auto* state = platform::create<ShakeState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   return shell::allocateEffectFrames(state->previousOutput, obj) && shell::allocateEffectFrames(state->nextOutput, obj) ? 0 : -1;
@@ -23,7 +24,7 @@ void teardown(shell::PlugObj& obj) {
   if (state == nullptr) return;
   shell::releaseEffectFrames(state->previousOutput);
   shell::releaseEffectFrames(state->nextOutput);
-  delete state;
+  platform::destroy(state);
   obj.effect = nullptr;
 }
 

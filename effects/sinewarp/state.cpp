@@ -1,11 +1,11 @@
 #include "effects/sinewarp/state.h"
 
-#include <new>
+#include "platform/buffer.h"
 
 namespace sinewarp {
 
 int setupImages(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) SineWarpState{};
+  auto* state = platform::create<SineWarpState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   state->width = obj.frameWidth;
@@ -37,7 +37,7 @@ template int setupTables<Variant::Diagonal>(shell::PlugObj&);
 template int setupTables<Variant::Envelope>(shell::PlugObj&);
 
 void teardown(shell::PlugObj& obj) {
-  delete static_cast<SineWarpState*>(obj.effect);
+  platform::destroy(static_cast<SineWarpState*>(obj.effect));
   obj.effect = nullptr;
 }
 

@@ -1,13 +1,12 @@
 #include "effects/timescratch/state.h"
 
-#include <new>
-
+#include "platform/buffer.h"
 #include "shell/deliverable.h"
 
 namespace timescratch {
 
 int setupHistory(shell::PlugObj& obj) {
-  auto* state = new (std::nothrow) ScratchState{};
+  auto* state = platform::create<ScratchState>();
   if (state == nullptr) return -1;
   obj.effect = state;
   state->width = obj.frameWidth;
@@ -48,7 +47,7 @@ template int setupControls<Variation1>(shell::PlugObj&);
 template int setupControls<Variation2>(shell::PlugObj&);
 
 void teardown(shell::PlugObj& obj) {
-  delete static_cast<ScratchState*>(obj.effect);
+  platform::destroy(static_cast<ScratchState*>(obj.effect));
   obj.effect = nullptr;
 }
 

@@ -296,10 +296,10 @@ TEST(ChromaDepthSplit, AllocatesTwoMapsOnlyForARealFrame) {
     dst.eye1Width = c.width;
     dst.eye1Height = c.height;
     platform::MessageRecorder recorder;
-    const long before = glassestest::arrayAllocations();
+    const long before = glassestest::heapAllocations();
     EXPECT_EQ(stereo::splitFromChromaDepthToEyes(&src, c.dropDestination ? nullptr : &dst, false, false, true, 4),
               c.answer);
-    EXPECT_EQ(glassestest::arrayAllocations() - before, c.allocations);
+    EXPECT_EQ(glassestest::heapAllocations() - before, c.allocations);
     EXPECT_TRUE(recorder.messages().empty());
     if (c.allocations == 0) {
       EXPECT_EQ(destination.eye1.bytes(), std::vector<uint8_t>(destination.eye1.size(), 0x5A));
@@ -318,9 +318,11 @@ TEST(ChromaDepthSplit, MapsThatCannotBeAllocatedFailTheSplit) {
     glassestest::fillBoth(source);
     stereo::MultiFrame src = source.record(stereo::ChromaDepth), dst = destination.record();
     for (stereo::MultiFrame* r : {&src, &dst}) r->eye1Width = r->eye1Height = r->eye2Width = r->eye2Height = INT_MAX;
-    const long before = glassestest::arrayAllocations();
+    const long before = glassestest::heapAllocations();
     EXPECT_EQ(stereo::splitFromChromaDepthToEyes(&src, &dst, false, false, path.alphaFlag, path.bytesPerPixel), -1);
-    EXPECT_GE(glassestest::arrayAllocations() - before, 1) << "the refusal must come from the allocation";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_GE(glassestest::heapAllocations() - before, 1) << "the refusal must come from the allocation";
+#endif
     EXPECT_EQ(destination.eye1.bytes(), std::vector<uint8_t>(destination.eye1.size(), 0x5A));
     EXPECT_EQ(destination.eye2.bytes(), std::vector<uint8_t>(destination.eye2.size(), 0x5A));
     EXPECT_TRUE(destination.guardsIntact());

@@ -4,29 +4,48 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
 namespace {
-std::atomic<long> gArrayAllocations{0};
+std::atomic<long> gAllocations{0};
+void count() { gAllocations.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
-// Array forms only, all on malloc and free, so they pair with each other
-// under the sanitizer too. Exported so that every module of the program
-// uses them.
-__attribute__((visibility("default"))) void* operator new[](std::size_t size) {
-  gArrayAllocations.fetch_add(1);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer's allocator tells of each block it hands out (not of those
+// it refuses).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
+namespace {
+const int gHooked = __sanitizer_install_malloc_and_free_hooks([](const volatile void*, std::size_t) { count(); },
+                                                              [](const volatile void*) {});
+}  // namespace
+#else
+// Every entry of the C allocator, which the routines' buffers and the C++
+// allocations of the program come from, counted on its way in.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+__attribute__((visibility("default"))) void* malloc(std::size_t n) {
+  count();
+  return __libc_malloc(n);
 }
-__attribute__((visibility("default"))) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  gArrayAllocations.fetch_add(1);
-  return std::malloc(size == 0 ? 1 : size);
+__attribute__((visibility("default"))) void* calloc(std::size_t n, std::size_t size) {
+  count();
+  return __libc_calloc(n, size);
 }
-__attribute__((visibility("default"))) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((visibility("default"))) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((visibility("default"))) void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
+__attribute__((visibility("default"))) void* realloc(void* p, std::size_t n) {
+  count();
+  return __libc_realloc(p, n);
 }
+__attribute__((visibility("default"))) void* aligned_alloc(std::size_t alignment, std::size_t n) {
+  count();
+  return __libc_memalign(alignment, n);
+}
+}
+#endif
 
 #ifdef __SANITIZE_ADDRESS__
 // A refused huge allocation answers null instead of ending the program, and
@@ -38,7 +57,7 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 
 namespace glassestest {
 
-long arrayAllocations() { return gArrayAllocations.load(); }
+long heapAllocations() { return gAllocations.load(); }
 
 #ifdef __SANITIZE_ADDRESS__
 PoisonedHeap::PoisonedHeap(uint8_t) : poison_(190) {}

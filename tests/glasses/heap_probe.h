@@ -1,14 +1,15 @@
 #pragma once
-// Watches the heap of the test program: counts array allocations, and fills
-// every fresh allocation with a known byte, so a test can show that a routine
+// Watches the heap of the test program: counts allocations, and fills every
+// fresh allocation with a known byte, so a test can show that a routine
 // allocated nothing, or that no unwritten heap byte reached its output.
 
 #include <cstdint>
 
 namespace glassestest {
 
-// Array allocations (new[], nothrow included) since the program started.
-long arrayAllocations();
+// Blocks taken from the C allocator since the program started; refused ones
+// too, but under a sanitizer, whose allocator tells of those it hands out only.
+long heapAllocations();
 
 // While alive, fresh heap memory holds poisonByte() until written. Under
 // AddressSanitizer the byte is its malloc fill, set for this program.
