@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/host/plugin_host.h"
+#include "tests/support/shipped.h"
 
 namespace {
 
@@ -231,3 +232,43 @@ TEST_F(Entry, DisplayTextIsPrintfInSixteenBytes) {
 }
 
 }  // namespace
+
+// Host threads asking for the same parameter's display text while another
+// sets it: each answer, read as a host reads it at any moment, ends within
+// its 16 bytes. (The words are read as the library writes them, whole, so
+// that the thread sanitizer sees no race of the test's own.)
+TEST(DisplayText, EveryAnswerEndsWithinSixteenBytesWhileThreadsAsk) {
+  constexpr int kAsks = 100000;
+  // Texts of 3, 8, 9 and 15 characters.
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(), 0.5f, -0.25f, -1e7f, 1e30f};
+  std::vector<std::string> paths{QOV_TEST_SHELL_SO};
+  for (std::string& path : testsupport::shippedDeliverables()) paths.push_back(std::move(path));
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const Plugin plugin(path);
+    void* inst = plugin.instantiate(4, 2, shell::kBitDepth32);
+    ASSERT_NE(inst, nullptr);
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+      for (std::size_t n = 0; !done.load(std::memory_order_relaxed); ++n) {
+        plugin.setParameter(inst, 0, values[n % std::size(values)]);
+      }
+    });
+    std::atomic<int> unterminated{0};
+    const auto ask = [&] {
+      for (int i = 0; i < kAsks; ++i) {
+        const shell::Word answer = plugin.callNumber(shell::kGetParameterDisplay, 0, inst);
+        uint64_t words[2];
+        for (int w = 0; w < 2; ++w) words[w] = __atomic_load_n(static_cast<const uint64_t*>(answer.ptr) + w, __ATOMIC_RELAXED);
+        if (std::memchr(words, 0, sizeof words) == nullptr) unterminated.fetch_add(1);
+      }
+    };
+    std::thread asker(ask);
+    ask();
+    asker.join();
+    done = true;
+    setter.join();
+    EXPECT_EQ(unterminated.load(), 0) << "of " << 2 * kAsks << " answers";
+    plugin.deInstantiate(inst);
+  }
+}
