@@ -540,8 +540,8 @@ struct BadInput {
   std::vector<std::string> args;  // {dir} is the scratch folder, {out} its output folder
   std::string input;              // standard input
   int status;
-  std::string message;                      // {dir} and {out} as in args
-  rlim_t fileSizeLimit = RLIM_INFINITY;     // the child's, in bytes
+  std::string message;                   // {dir} and {out} as in args
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // the child's, in bytes
 };
 
 // Lowers the file size limit that children started meanwhile inherit, with

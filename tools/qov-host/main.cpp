@@ -128,7 +128,9 @@ void check(const Options& o) {
   if (!rawOut && !endsWithPng(o.output)) {
     throw UsageError("output " + o.output + " is neither a .png file nor - (raw frames)");
   }
-  if (rawOut && o.keepAlpha) throw UsageError("--keep-alpha applies to -o FILE.png; raw frames keep their alpha anyway");
+  if (rawOut && o.keepAlpha) {
+    throw UsageError("--keep-alpha applies to -o FILE.png; raw frames keep their alpha anyway");
+  }
   if (rawOut && ::isatty(1)) throw UsageError("will not write raw frames to a terminal; redirect or pipe them");
   if (rawIn && !o.size) throw UsageError("raw input needs --size WIDTHxHEIGHT");
   if (!rawIn && !o.input.empty() && o.size) {
