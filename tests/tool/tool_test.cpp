@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -152,6 +153,17 @@ std::string decoded(const Scratch& scratch, const std::string& png, int bits) {
 }
 
 std::string stem(const std::string& path) { return fs::path(path).stem().string(); }
+
+// A frame as a host shows it: 32-bit pixels with their alpha at 255.
+std::string opaque(std::string frame, int bits) {
+  if (bits == 32) {
+    for (std::size_t i = 3; i < frame.size(); i += 4) frame[i] = '\xff';
+  }
+  return frame;
+}
+
+// The colour type a PNG file's header declares: 2 RGB, 6 RGB with alpha.
+int pngColourType(const std::string& file) { return file.size() > 25 ? static_cast<unsigned char>(file[25]) : -1; }
 
 // The shell's test deliverable and every shipped deliverable built so far.
 std::vector<std::string> deliverables() {
@@ -425,17 +437,21 @@ class ToolFrames : public ::testing::TestWithParam<RunCase> {
 // same bytes twice, and the very frame the in-process test host gets from the
 // plug-in for the card's first three frames and the same value (in place on a
 // fresh copy of each card frame, or by copy into one output frame, as the tool
-// runs them).
+// runs them). The PNG is opaque, an RGB file, as a host shows the frame;
+// --keep-alpha keeps the alpha the plug-in left, which several leave below 255.
 TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
-  const auto threeFramesTo = [&](const std::string& png) {
-    return runTool(scratch, args({"--size", kSize, "--set", "3D Output Type=0.337", "--frames", "3", "-o", png}));
+  const auto threeFramesTo = [&](const std::string& png, bool keepAlpha) {
+    std::vector<std::string> extra = {"--size", kSize, "--set", "3D Output Type=0.337", "--frames", "3", "-o", png};
+    if (keepAlpha) extra.push_back("--keep-alpha");
+    return runTool(scratch, args(extra));
   };
-  const ToolRun first = threeFramesTo(scratch.out("a.png"));
-  const ToolRun second = threeFramesTo(scratch.out("b.png"));
-  ASSERT_EQ(first.status, 0) << first.err;
-  ASSERT_EQ(second.status, 0) << second.err;
+  for (const auto& [png, keepAlpha] : {std::pair{"a.png", false}, {"b.png", false}, {"alpha.png", true}}) {
+    const ToolRun run = threeFramesTo(scratch.out(png), keepAlpha);
+    ASSERT_EQ(run.status, 0) << png << ": " << run.err;
+  }
   const std::string a = readFile(scratch.out("a.png"));
-  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(pngColourType(a), 2);
+  EXPECT_EQ(pngColourType(readFile(scratch.out("alpha.png"))), bits() == 32 ? 6 : 2);
   EXPECT_EQ(firstDifference(a, readFile(scratch.out("b.png"))), -1);
 
   const ToolRun card =
@@ -462,10 +478,11 @@ TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
   }
   host.deInstantiate(instance);
   ASSERT_NE(firstDifference(expected, card.out.substr(2 * frameBytes())), -1) << "the plug-in leaves the card as it is";
-  EXPECT_EQ(firstDifference(decoded(scratch, scratch.out("a.png"), bits()), expected), -1);
+  EXPECT_EQ(firstDifference(decoded(scratch, scratch.out("alpha.png"), bits()), expected), -1);
+  EXPECT_EQ(firstDifference(decoded(scratch, scratch.out("a.png"), bits()), opaque(expected, bits())), -1);
 }
 
-// The card's frames piped in raw give what the card run gives.
+// The card's frames piped in raw give what the card run gives, alpha and all.
 TEST_P(ToolFrames, RawPipeGivesTheFramesOfThePngPath) {
   const ToolRun card =
       runTool(scratch, {"-o", "-", "--size", kSize, "--bits", std::to_string(bits()), "--frames", "3"});
@@ -478,14 +495,15 @@ TEST_P(ToolFrames, RawPipeGivesTheFramesOfThePngPath) {
   for (int k = 1; k <= 3; ++k) {
     SCOPED_TRACE("frame " + std::to_string(k));
     const std::string png = scratch.out("frame" + std::to_string(k) + ".png");
-    const ToolRun still = runTool(scratch, args({"--size", kSize, "--frames", std::to_string(k), "-o", png}));
+    const ToolRun still =
+        runTool(scratch, args({"--size", kSize, "--frames", std::to_string(k), "--keep-alpha", "-o", png}));
     ASSERT_EQ(still.status, 0) << still.err;
     EXPECT_EQ(firstDifference(decoded(scratch, png, bits()), raw.out.substr((k - 1) * frameBytes(), frameBytes())), -1);
   }
 
   // Raw frames in, the last one out as a PNG.
   const std::string last = scratch.out("last.png");
-  const ToolRun mixed = runTool(scratch, args({"-i", "-", "--size", kSize, "-o", last}), card.out);
+  const ToolRun mixed = runTool(scratch, args({"-i", "-", "--size", kSize, "--keep-alpha", "-o", last}), card.out);
   ASSERT_EQ(mixed.status, 0) << mixed.err;
   EXPECT_EQ(firstDifference(decoded(scratch, last, bits()), raw.out.substr(2 * frameBytes())), -1);
 }
@@ -522,7 +540,31 @@ struct BadInput {
   std::vector<std::string> args;  // {dir} is the scratch folder, {out} its output folder
   std::string input;              // standard input
   int status;
-  std::string message;  // {dir} and {out} as in args
+  std::string message;                   // {dir} and {out} as in args
+  rlim_t fileSizeLimit = RLIM_INFINITY;  // the child's, in bytes
+};
+
+// Lowers the file size limit that children started meanwhile inherit, with
+// SIGXFSZ ignored: a write past it then fails as a write to a full disk does,
+// with a reason of its own.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(bytes, saved_.rlim_cur);
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*previous_)(int);
+  rlimit saved_{};
 };
 
 std::string expand(std::string text, const Scratch& scratch) {
@@ -554,6 +596,7 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
   writeFile(scratch.root() / "damaged.png", damaged);
   fs::create_directories(scratch.root() / "plugins");
   for (const char* name : {"Qov3DB.so", "Qov3DA.so"}) fs::copy_file(QOV_TEST_SHELL_SO, scratch.root() / "plugins" / name);
+  fs::create_symlink("/dev/full", scratch.root() / "full.png");  // a disk with no space left
   const std::string shell = QOV_TEST_SHELL_SO;
   const std::string refuser = QOV_TOOL_REFUSER_SO;
 
@@ -564,19 +607,31 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
       {"a plug-in name the folder does not hold",
        {"Qov3DC", "--plugin-dir", "{dir}/plugins", "-o", "{out}/x.png"},
        "",
-       kFailed,
+       kUsage,
        "no plug-in named \"Qov3DC\" in {dir}/plugins; it holds Qov3DA, Qov3DB"},
+      {"a plug-in name the folder does not hold, --info",
+       {"--info", "Qov3DC", "--plugin-dir", "{dir}/plugins"},
+       "",
+       kUsage,
+       "no plug-in named \"Qov3DC\""},
       {"a plug-in name and no plug-in folder",
        {"Qov3DA", "--plugin-dir", "{dir}/none", "-o", "{out}/x.png"},
        "",
        kFailed,
        "cannot read the plug-in folder {dir}/none"},
       {"--info of a text file", {"--info", "{dir}/fake.so"}, "", kFailed, "is not a FreeFrame plug-in"},
+      // Memory is named as the likely cause only where a frame is large.
       {"frame size refused",
        {refuser, "--size", "65x8", "-o", "{out}/x.png"},
        "",
        kFailed,
-       "QovToolRefuser refused a 65 x 8 frame at 32 bits"},
+       "QovToolRefuser refused a 65 x 8 frame at 32 bits (instantiate answered failure)\n"},
+      {"a large frame refused",
+       {refuser, "--size", "16384x16384", "-o", "{out}/x.png"},
+       "",
+       kFailed,
+       "QovToolRefuser refused a 16384 x 16384 frame at 32 bits (instantiate answered failure); one frame needs "
+       "1073741824 bytes and a plug-in keeps many buffers of that size, so a lack of memory is the likely cause\n"},
       {"frame size refused, raw",
        {refuser, "-i", "-", "--size", "65x8", "-o", "-"},
        std::string(65 * 8 * 4, '\0'),
@@ -622,6 +677,18 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        "",
        kUsage,
        "expected NAME=VALUE"},
+      {"a setting without its quotes",
+       {shell, "--set", "FX", "Amount=0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set took \"FX\" and \"Amount=0.5\" came apart: a setting with spaces needs quotes, as in "
+       "--set \"FX Amount=0.5\"\n"},
+      {"a setting without its quotes, before the plug-in",
+       {"--set", "3D", "Output", "Type=red-cyan", shell, "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set took \"3D\" and \"Output Type=red-cyan\" came apart: a setting with spaces needs quotes, as in "
+       "--set \"3D Output Type=red-cyan\"\n"},
       {"garbage after a PNG signature",
        {shell, "-i", "{dir}/garbage.png", "-o", "{out}/x.png"},
        "",
@@ -692,6 +759,20 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        std::string(256 + 10, 'x'),
        kFailed,
        "cannot write {out}/none/x.png"},
+      // A full disk, and another write error with its reason: a device is
+      // written in place, a file through a temporary one that goes again.
+      {"a full disk", {shell, "--size", "8x8", "-o", "{dir}/full.png"}, "", kFailed,
+       "cannot write {dir}/full.png: No space left on device\n"},
+      {"a file larger than the limit",
+       {shell, "--size", "96x54", "-o", "{out}/x.png"},
+       "",
+       kFailed,
+       "cannot write {out}/x.png: File too large\n",
+       512},
+      {"--keep-alpha with raw output", {shell, "--keep-alpha", "-o", "-"}, "", kUsage,
+       "--keep-alpha applies to -o FILE.png; raw frames keep their alpha anyway"},
+      {"--keep-alpha with the gallery", {"--gallery", "{out}/g", "--keep-alpha"}, "", kUsage,
+       "--keep-alpha applies to -o FILE.png, not to --gallery"},
       {"raw input without a size", {shell, "-i", "-", "-o", "-"}, "", kUsage, "raw input needs --size"},
       {"an output that is no PNG", {shell, "-o", "{out}/x.jpg"}, "", kUsage, "is neither a .png file nor -"},
       {"no output", {shell}, "", kUsage, "no output"},
@@ -715,7 +796,10 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
   };
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.what);
+    std::optional<FileSizeLimit> limit;
+    if (c.fileSizeLimit != RLIM_INFINITY) limit.emplace(c.fileSizeLimit);
     const ToolRun run = runTool(scratch, expand(c.args, scratch), c.input);
+    limit.reset();
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(run.err.starts_with("qov-host: ")) << run.err;
     EXPECT_NE(run.err.find(expand(c.message, scratch)), std::string::npos) << run.err;
@@ -1196,6 +1280,25 @@ TEST_F(ToolGallery, FailedRendersAreReportedAndTheSheetStillWritten) {
   EXPECT_NE(run.err.find("refused a 96 x 54 frame"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::exists(galleryDir() / "contact-sheet.png"));
   for (const char* v : kVariants) EXPECT_FALSE(fs::exists(galleryDir() / (std::string("Qov3DRefuser-") + v + ".png")));
+}
+
+// A tile that cannot be written, here for a full disk, stops the gallery with
+// the reason, instead of failing every tile after it.
+TEST_F(ToolGallery, StopsAtTheFirstTileItCannotWrite) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn2.so");
+  fs::create_directories(galleryDir());
+  const fs::path full = galleryDir() / "Qov3DStandIn1-side-by-side.png";
+  fs::create_symlink("/dev/full", full);
+  const ToolRun run = gallery();
+  EXPECT_EQ(run.status, kFailed);
+  EXPECT_EQ(run.err,
+            "qov-host: gallery 1/8: Qov3DStandIn1 defaults\n"
+            "qov-host: gallery 2/8: Qov3DStandIn1 side-by-side\n"
+            "qov-host: cannot write " + full.string() + ": No space left on device\n");
+  EXPECT_TRUE(fs::exists(galleryDir() / "Qov3DStandIn1-defaults.png"));
+  EXPECT_FALSE(fs::exists(galleryDir() / "Qov3DStandIn1-red-cyan.png"));
+  EXPECT_FALSE(fs::exists(galleryDir() / "contact-sheet.png"));
 }
 
 TEST_F(ToolGallery, NoDeliverableIsAnError) {

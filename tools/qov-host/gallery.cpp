@@ -1,7 +1,9 @@
 #include "tools/qov-host/gallery.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,21 +69,45 @@ std::vector<fs::path> findDeliverables(const fs::path& folder) {
   return shipped;
 }
 
-// Runs this program with `args`; answers an empty text on success, else why not.
-std::string runChild(const std::vector<std::string>& args) {
+// Runs this program with `args`, which ask for raw frames on standard output,
+// and keeps the last whole one in `last`, sized for one frame. Answers an
+// empty text when the run succeeded and gave `frames` frames, else why not.
+std::string runChild(const std::vector<std::string>& args, uint64_t frames, std::vector<uint8_t>& last) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(self.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  int frameOut[2];
+  if (::pipe2(frameOut, O_CLOEXEC) != 0) return "could not start";
+  // A larger pipe takes the frames in fewer turns; the default works too.
+  ::fcntl(frameOut[0], F_SETPIPE_SZ, 1 << 20);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, frameOut[1], 1);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return "could not start";
+  const int spawned = ::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(frameOut[1]);
+  uint64_t received = 0;
+  for (std::size_t at = 0; spawned == 0;) {
+    const ssize_t n = ::read(frameOut[0], last.data() + at, last.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    received += static_cast<uint64_t>(n);
+    at = (at + static_cast<std::size_t>(n)) % last.size();
+  }
+  ::close(frameOut[0]);
+  if (spawned != 0) return "could not start";
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return "lost track of the render";
   }
   if (WIFSIGNALED(status)) return "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
   if (WEXITSTATUS(status) != 0) return "failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+  if (received != frames * last.size()) {
+    return "gave " + std::to_string(received) + " bytes instead of " + std::to_string(frames) + " frames";
+  }
   return {};
 }
 
@@ -157,7 +183,7 @@ int runGallery(const Options& options) {
   // The tiles show the last frame: the card as it is then is their input.
   const Image card = renderTestCard(size.width, size.height, frames - 1);
   const std::string cardFile = (folder / "test-card.png").string();
-  writeFileWhole(cardFile, encodePng(withBytesPerPixel(card, options.bytesPerPixel)));
+  writeFileWhole(cardFile, encodeOpaquePng(card));
   std::printf("%s\n", cardFile.c_str());
 
   const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -165,29 +191,24 @@ int runGallery(const Options& options) {
   std::size_t done = 0;
   std::size_t failures = 0;
   std::vector<Row> rows;
+  Image tile(size.width, size.height, options.bytesPerPixel);
   for (const fs::path& plugin : deliverables) {
     Row row{plugin.stem().string(), {}};
     for (const Variant& v : variants()) {
       const std::string file = (folder / (row.name + "-" + v.slug + ".png")).string();
       std::fprintf(stderr, "qov-host: gallery %zu/%zu: %s %s\n", ++done, total, row.name.c_str(), v.slug);
       std::vector<std::string> args = {
-          plugin.string(),      "-o",     file, "--size", sizeText, "--frames", std::to_string(frames), "--bits",
+          plugin.string(),      "-o",     "-", "--size", sizeText, "--frames", std::to_string(frames), "--bits",
           std::to_string(bits), "--quiet"};
       for (const std::string& s : v.settings) {
         args.push_back("--set");
         args.push_back(s);
       }
-      std::string problem = runChild(args);
+      // The render runs in the child, the tile is written here: a tile that
+      // cannot be written (a full disk) stops the gallery with the reason.
+      const std::string problem = runChild(args, frames, tile.pixels);
       if (problem.empty()) {
-        // Opaque, as a host shows the frame: alpha as a plug-in leaves it
-        // would let a viewer's background through.
-        try {
-          writeFileWhole(file, encodePng(readPng(file, 3)));
-        } catch (const Error& e) {
-          problem = std::string("could not be made opaque: ") + e.what();
-        }
-      }
-      if (problem.empty()) {
+        writeFileWhole(file, encodeOpaquePng(tile));
         row.tiles.push_back({file});
         std::printf("%s\n", file.c_str());
       } else {
@@ -204,7 +225,7 @@ int runGallery(const Options& options) {
                                std::to_string(frames) + (frames == 1 ? " FRAME" : " FRAMES") +
                                ". LAYOUT COLUMNS: CARD READ AS SIDE BY SIDE, EYES NOT SWAPPED.";
   const std::string sheetFile = (folder / "contact-sheet.png").string();
-  writeFileWhole(sheetFile, encodePng(withBytesPerPixel(contactSheet(card, rows, subtitle), 3)));
+  writeFileWhole(sheetFile, encodeOpaquePng(contactSheet(card, rows, subtitle)));
   std::printf("%s\n", sheetFile.c_str());
   std::fflush(stdout);
   if (failures != 0) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -50,8 +51,12 @@ PLUGIN is the path of a .so, or the name of one in the plug-in folder.
   -i, --input FILE.png | -   a PNG still, or - for raw frames on standard input
                              (default: the embedded stereo test card, which
                              moves from frame to frame)
-  -o, --output FILE.png | -  a PNG of the last frame, or - for every frame, raw,
-                             on standard output
+  -o, --output FILE.png | -  a PNG of the last frame, opaque as a host shows it,
+                             or - for every frame, raw, on standard output (raw
+                             frames keep the alpha the plug-in left)
+  --keep-alpha               the PNG keeps the alpha the plug-in left (32-bit
+                             frames): a viewer shows its background through
+                             where that is below 255
   --size WIDTHxHEIGHT        the test card's size (default 960x540), or the size
                              of raw input frames (required for them); each side
                              at most %u, as for PNG input
@@ -70,8 +75,9 @@ PLUGIN is the path of a .so, or the name of one in the plug-in folder.
   --quiet                    no progress lines
 
 Exit status: 0 done, 1 the run failed, 2 the command line is wrong (including a
-parameter or layout name the plug-in does not have, and a bit depth or
-processFrameCopy that the plug-in says it does not support).
+plug-in name the plug-in folder does not hold, a parameter or layout name the
+plug-in does not have, and a bit depth or processFrameCopy that the plug-in
+says it does not support).
 )";
 
 void printUsage(std::FILE* to) {
@@ -110,6 +116,9 @@ void check(const Options& o) {
   if (o.frames && *o.frames == 0) throw UsageError("--frames must be at least 1");
   if (o.info && o.plugin.empty()) throw UsageError("--info needs a plug-in");
   if (o.gallery && !o.plugin.empty()) throw UsageError("--gallery takes no plug-in; it renders every one");
+  if (o.keepAlpha && (o.info || o.gallery)) {
+    throw UsageError(std::string("--keep-alpha applies to -o FILE.png, not to ") + (o.info ? "--info" : "--gallery"));
+  }
   if (o.info || o.gallery) return;
   if (o.plugin.empty() && !o.settings.empty()) throw UsageError("--set needs a plug-in");
   if (o.plugin.empty() && o.copy) throw UsageError("--copy needs a plug-in");
@@ -119,10 +128,27 @@ void check(const Options& o) {
   if (!rawOut && !endsWithPng(o.output)) {
     throw UsageError("output " + o.output + " is neither a .png file nor - (raw frames)");
   }
+  if (rawOut && o.keepAlpha) {
+    throw UsageError("--keep-alpha applies to -o FILE.png; raw frames keep their alpha anyway");
+  }
   if (rawOut && ::isatty(1)) throw UsageError("will not write raw frames to a terminal; redirect or pipe them");
   if (rawIn && !o.size) throw UsageError("raw input needs --size WIDTHxHEIGHT");
   if (!rawIn && !o.input.empty() && o.size) {
     throw UsageError("--size applies to the test card and to raw input, not to " + o.input);
+  }
+}
+
+// An unquoted `--set FX Amount=0.5` arrives as "FX" and then words that would
+// read as a plug-in: the words up to the first with a "=" are the rest of it.
+void refuseSplitSetting(const std::string& taken, int argc, char** argv, int next) {
+  std::string rest;
+  for (int j = next; j < argc && argv[j][0] != '-'; ++j) {
+    if (!rest.empty()) rest += ' ';
+    rest += argv[j];
+    if (std::strchr(argv[j], '=') != nullptr) {
+      throw UsageError("--set took \"" + taken + "\" and \"" + rest +
+                       "\" came apart: a setting with spaces needs quotes, as in --set \"" + taken + " " + rest + "\"");
+    }
   }
 }
 
@@ -155,12 +181,15 @@ Options parse(int argc, char** argv) {
       o.bytesPerPixel = bits == "24" ? 3 : 4;
     } else if (arg == "--set") {
       o.settings.push_back(value());
+      if (o.settings.back().find('=') == std::string::npos) refuseSplitSetting(o.settings.back(), argc, argv, i + 1);
     } else if (arg == "--copy") {
       o.copy = true;
     } else if (arg == "--frames") {
       o.frames = parseCount(arg, value());
     } else if (arg == "--plugin-dir") {
       o.pluginDir = value();
+    } else if (arg == "--keep-alpha") {
+      o.keepAlpha = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
     } else if (arg.size() > 1 && arg[0] == '-') {

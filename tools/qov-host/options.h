@@ -21,6 +21,7 @@ struct Options {
   std::string pluginDir;
   std::string input;                  // empty: the test card; "-": raw frames on standard input; else a PNG
   std::string output;                 // "-": raw frames on standard output; else a PNG
+  bool keepAlpha = false;             // the PNG keeps the plug-in's alpha instead of being opaque
   std::vector<std::string> settings;  // "name=value" or "index=value"
   uint32_t bytesPerPixel = 4;
   bool copy = false;  // processFrameCopy (code 14) instead of processFrame (code 3)

@@ -16,6 +16,11 @@ std::string fixedText(const void* bytes, std::size_t width) {
 
 bool failed(shell::Word answer) { return answer.u32 == shell::kFailure; }
 
+// Our plug-ins keep from a dozen to over a hundred buffers the size of a frame:
+// from frames this large on that is gigabytes, and a refusal most likely
+// means they could not be had. A host cannot know why; it says what is likely.
+constexpr uint64_t kLargeFrameBytes = uint64_t{64} << 20;
+
 }  // namespace
 
 Plugin::Plugin(const std::string& path) : path_(path) {
@@ -123,8 +128,14 @@ Instance::Instance(const Plugin& plugin, uint32_t width, uint32_t height, uint32
                                      1};  // origin top left, as PNG rows run
   const shell::Word answer = plugin.callPointer(shell::kInstantiate, &video);
   if (failed(answer) || answer.ptr == nullptr) {
-    throw Error(plugin.name() + " refused a " + std::to_string(width) + " x " + std::to_string(height) + " frame at " +
-                std::to_string(bytesPerPixel * 8) + " bits (instantiate answered failure)");
+    std::string text = plugin.name() + " refused a " + std::to_string(width) + " x " + std::to_string(height) +
+                       " frame at " + std::to_string(bytesPerPixel * 8) + " bits (instantiate answered failure)";
+    const uint64_t frameBytes = uint64_t{width} * height * bytesPerPixel;
+    if (frameBytes >= kLargeFrameBytes) {
+      text += "; one frame needs " + std::to_string(frameBytes) +
+              " bytes and a plug-in keeps many buffers of that size, so a lack of memory is the likely cause";
+    }
+    throw Error(text);
   }
   instance_ = answer.ptr;
 }

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 namespace qovhost {
@@ -154,36 +153,67 @@ std::vector<uint8_t> encodePng(const Image& image) {
   return bytes;
 }
 
+std::vector<uint8_t> encodeOpaquePng(const Image& frame) { return encodePng(withBytesPerPixel(frame, 3)); }
+
 namespace {
 
 std::string temporaryFor(const std::string& path) { return path + ".part-" + std::to_string(::getpid()); }
 
+bool writtenInPlace(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+[[noreturn]] void cannotWrite(const std::string& path, int error) {
+  throw Error("cannot write " + path + ": " + std::strerror(error));
+}
+
+// Answers 0, or the errno of the first failure; closes fd either way.
+int writeAllAndClose(int fd, const std::vector<uint8_t>& bytes) {
+  int error = 0;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // A network file system may report a failed write only here.
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
 }  // namespace
 
 void checkWritable(const std::string& path) {
+  if (writtenInPlace(path)) {
+    if (::access(path.c_str(), W_OK) != 0) cannotWrite(path, errno);
+    return;
+  }
   const std::string temporary = temporaryFor(path);
-  std::FILE* probe = std::fopen(temporary.c_str(), "wb");
-  if (probe == nullptr) throw Error("cannot write " + path + ": " + std::strerror(errno));
-  std::fclose(probe);
-  std::remove(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) cannotWrite(path, errno);
+  ::close(fd);
+  ::unlink(temporary.c_str());
 }
 
 void writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temporary = temporaryFor(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("cannot write " + path + ": " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      throw Error("cannot write " + path);
-    }
+  if (writtenInPlace(path)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) cannotWrite(path, errno);
+    if (const int error = writeAllAndClose(fd, bytes); error != 0) cannotWrite(path, error);
+    return;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    std::remove(temporary.c_str());
-    throw Error("cannot write " + path + ": " + std::strerror(saved));
+  const std::string temporary = temporaryFor(path);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) cannotWrite(path, errno);
+  int error = writeAllAndClose(fd, bytes);
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    cannotWrite(path, error);
   }
 }
 

@@ -19,12 +19,18 @@ Image decodePng(const std::vector<uint8_t>& bytes, const std::string& name, uint
 // An 8-bit RGBA (4-byte pixels) or RGB (3-byte) PNG.
 std::vector<uint8_t> encodePng(const Image& image);
 
-// Creates and removes the temporary file writeFileWhole would write, so that a
-// missing or read-only folder shows before any work is done.
+// A frame as a host shows it: an RGB PNG of its colour bytes as they are, so
+// that alpha a plug-in leaves below 255 lets no viewer's background through.
+std::vector<uint8_t> encodeOpaquePng(const Image& frame);
+
+// Creates and removes the temporary file writeFileWhole would write, so that
+// a missing or read-only folder shows before any work is done.
 void checkWritable(const std::string& path);
 
 // Writes through a temporary file in the same folder and renames it, so that
-// a failure leaves nothing behind.
+// a failure leaves nothing behind. A device or a pipe is written in place: a
+// rename would replace it rather than write to it. Throws Error with the
+// system's reason.
 void writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace qovhost

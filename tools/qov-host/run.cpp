@@ -127,8 +127,8 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
   std::sort(found.begin(), found.end());
   std::string list;
   for (const std::string& name : found) list += (list.empty() ? "" : ", ") + name;
-  throw Error("no plug-in named \"" + nameOrPath + "\" in " + pluginDir + "; " +
-              (found.empty() ? std::string("it holds none") : "it holds " + list));
+  throw UsageError("no plug-in named \"" + nameOrPath + "\" in " + pluginDir + "; " +
+                   (found.empty() ? std::string("it holds none") : "it holds " + list));
 }
 
 std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std::string>& settings) {
@@ -314,7 +314,7 @@ void runFrames(const Options& options) {
   if (!rawOut) {
     Image result(width, height, bpp);
     result.pixels = std::move(output);
-    writeFileWhole(options.output, encodePng(result));
+    writeFileWhole(options.output, options.keepAlpha ? encodePng(result) : encodeOpaquePng(result));
   }
 }
 
