@@ -138,6 +138,11 @@ constexpr double kMoments[] = {0.0, 0.25, 0.5, 1.0, 2.0, 3.0, 5.0, 8.0, 12.0, 30
 class Fork : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Fork, ChildrenOfForksDuringTheFirstInstantiateAndFramesAnswer) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizer's allocator keeps its locks across fork: a child of a fork
+  // while the held thread allocates waits for them for good.
+  GTEST_SKIP() << "the sanitizer's allocator is not safe across fork";
+#endif
   const HoldingSignal holding;
   testsupport::withThreads(kTeam, [&] {
     for (const double moment : kMoments) {
