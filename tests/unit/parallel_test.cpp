@@ -240,24 +240,28 @@ TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
 
 // The parent's team does not exist in a child of fork, and another thread of
 // the parent may have been inside a loop, in the team's turn, when it forked:
-// the child gets a team of its own. With every block on its own thread, the
-// child's loop runs on 4 threads, or never ends where the old team's turn or
-// helpers are taken for its own.
+// the child gets a team of its own. The parent forks once each of the 4
+// threads of the other thread's loop is inside its body: none is still
+// starting, which could leave the sanitizer's allocator locked in the child.
+// With every block on its own thread, in the child too, the child's loop runs
+// on 4 threads, or never ends where the old team's turn or helpers are taken
+// for its own.
 TEST(ParallelFor, AChildOfForkRunsLoopsOnATeamOfItsOwn) {
-  std::atomic<bool> inside{false}, forked{false};
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  std::atomic<int> inside{0};
+  std::atomic<bool> forked{false};
   std::thread other([&] {
     testsupport::withThreads(4, [&] {
       platform::parallelFor(0, 64, kLarge, [&](int64_t) {
-        inside = true;
+        inside.fetch_add(1);
         while (!forked.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
       });
     });
   });
-  while (!inside.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  while (inside.load() < 4) std::this_thread::sleep_for(std::chrono::microseconds(100));
   const pid_t child = ::fork();
   if (child == 0) {
     omp_set_num_threads(4);
-    platform::detail::setOwnBlocksOnly(true);
     std::vector<std::thread::id> runners = runnersOf(64, kLarge);
     const bool everyIteration = std::count(runners.begin(), runners.end(), std::thread::id{}) == 0;
     std::sort(runners.begin(), runners.end());
@@ -265,6 +269,7 @@ TEST(ParallelFor, AChildOfForkRunsLoopsOnATeamOfItsOwn) {
   }
   forked = true;
   other.join();
+  platform::detail::setOwnBlocksOnly(saved);
   ASSERT_GE(child, 0);
   const int status = testsupport::waitWithin(child, std::chrono::seconds(5));
   if (status == -1) {
