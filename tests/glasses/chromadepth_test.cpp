@@ -318,7 +318,7 @@ TEST(ChromaDepthSplit, MapsThatCannotBeAllocatedFailTheSplit) {
     glassestest::fillBoth(source);
     stereo::MultiFrame src = source.record(stereo::ChromaDepth), dst = destination.record();
     for (stereo::MultiFrame* r : {&src, &dst}) r->eye1Width = r->eye1Height = r->eye2Width = r->eye2Height = INT_MAX;
-    const long before = glassestest::heapAllocations();
+    [[maybe_unused]] const long before = glassestest::heapAllocations();
     EXPECT_EQ(stereo::splitFromChromaDepthToEyes(&src, &dst, false, false, path.alphaFlag, path.bytesPerPixel), -1);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_GE(glassestest::heapAllocations() - before, 1) << "the refusal must come from the allocation";
