@@ -90,7 +90,7 @@ TEST(EveryDeliverable, FramesAnswerWhileAnotherThreadSetsParameters) {
 // ended. The moment moves across the whole frame from round to round, so that
 // some rounds land between the read and the write-back. On the shell's test
 // deliverable: the clamp is the shell's, alike in every deliverable, and its
-// frames of 4 x 2 pixels are the shortest, so the moments are few.
+// frames of 4 x 2 pixels are the shortest, so each sweep is short.
 TEST(EveryDeliverable, AFramesClampKeepsAValueTheHostWroteAfterItsRead) {
   constexpr uint32_t kRounds = 50000, kStop = UINT32_MAX;
   constexpr std::size_t kMedianOf = 31;
