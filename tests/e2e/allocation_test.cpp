@@ -1,7 +1,8 @@
 // Frames after an instance's first allocate nothing. Counts every allocation
 // the process makes through the C allocator, which the plug-in's own
-// allocations reach; the sanitizer build replaces the allocator, so the count
-// runs in the optimised build only.
+// allocations reach; the sanitizer builds replace the allocator (the thread
+// sanitizer's would call ours before it is ready), so the count runs in the
+// optimised build only.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include "tests/host/plugin_host.h"
 #include "tests/support/shipped.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QOV_COUNT_ALLOCATIONS 0
 #else
 #define QOV_COUNT_ALLOCATIONS 1

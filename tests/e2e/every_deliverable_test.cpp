@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -79,6 +81,69 @@ TEST(EveryDeliverable, FramesAnswerWhileAnotherThreadSetsParameters) {
       plugin.deInstantiate(inst);
     }
   }
+}
+
+// A frame's clamp writes its value back only over the value it read: a value
+// the host writes between the clamp's read and its write-back is the one that
+// stays. Each round the host writes a value outside [0, 1], starts a frame and
+// a moment later writes one inside, then reads that back once the frame has
+// ended. The moment moves across the whole frame from round to round, so that
+// some rounds land between the read and the write-back. On the shell's test
+// deliverable: the clamp is the shell's, alike in every deliverable, and its
+// frames of 4 x 2 pixels are the shortest, so each sweep is short.
+TEST(EveryDeliverable, AFramesClampKeepsAValueTheHostWroteAfterItsRead) {
+  constexpr uint32_t kRounds = 50000, kStop = UINT32_MAX;
+  constexpr std::size_t kMedianOf = 31;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  const auto pause = [](int64_t n) {
+    for (int64_t i = 0; i < n; ++i) __builtin_ia32_pause();
+  };
+  testhost::Plugin plugin(QOV_TEST_SHELL_SO);
+  void* inst = plugin.instantiate(4, 2, shell::kBitDepth32);
+  ASSERT_NE(inst, nullptr);
+  // The video thread runs frame n once the host has posted it, and says when it has ended.
+  std::atomic<uint32_t> posted{0}, ended{0};
+  int failedFrames = 0;
+  std::thread video([&] {
+    std::vector<uint8_t> frame(4 * 2 * 4, 99);
+    for (uint32_t n = 1;; ++n) {
+      uint32_t p;
+      while ((p = posted.load(std::memory_order_acquire)) < n) __builtin_ia32_pause();
+      if (p == kStop) return;
+      if (plugin.processFrame(inst, frame.data()) != 0) ++failedFrames;
+      ended.store(n, std::memory_order_release);
+    }
+  });
+  // How long a frame takes, in pauses from its post to its end: the median of
+  // the last rounds', taken again and again so that one slow round or a
+  // descheduled thread does not set the sweep for good.
+  std::vector<int64_t> lastFrames;
+  int64_t frameLength = 0;
+  uint32_t lostIn = 0;
+  float wrote = 0, readBack = 0;
+  for (uint32_t n = 1; n <= kRounds && lostIn == 0 && std::chrono::steady_clock::now() < deadline; ++n) {
+    wrote = float(n % 101 + 1) / 128.0f;
+    const int64_t delay = int64_t(n % uint64_t(frameLength + 1));
+    plugin.setParameter(inst, 0, n % 2 == 0 ? 1.5f : -0.5f);
+    posted.store(n, std::memory_order_release);
+    pause(delay);
+    plugin.setParameter(inst, 0, wrote);
+    int64_t waited = delay;
+    for (; ended.load(std::memory_order_acquire) != n; ++waited) __builtin_ia32_pause();
+    lastFrames.push_back(waited);
+    if (lastFrames.size() == kMedianOf) {
+      std::nth_element(lastFrames.begin(), lastFrames.begin() + kMedianOf / 2, lastFrames.end());
+      frameLength = lastFrames[kMedianOf / 2];
+      lastFrames.clear();
+    }
+    readBack = plugin.parameter(inst, 0);
+    if (readBack != wrote) lostIn = n;
+  }
+  posted.store(kStop, std::memory_order_release);
+  video.join();
+  EXPECT_EQ(lostIn, 0u) << "round " << lostIn << " wrote " << wrote << " and read back " << readBack;
+  EXPECT_EQ(failedFrames, 0);
+  plugin.deInstantiate(inst);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/deadline.h"
 #include "tests/support/frames.h"
 #include "tests/support/session.h"
 #include "tests/support/shipped.h"
@@ -212,8 +213,11 @@ TEST(Team, ThreadsOfEveryLibraryEndSoonAfterTheLastFrame) {
   EXPECT_LE(threadsNow(), before) << "ten seconds after the last frame";
   std::printf("%d threads beyond the process's own %.1f s after the last frame\n", threadsNow() - before,
               std::chrono::duration<double>(Clock::now() - lastFrame).count());
-  testsupport::withThreads(kTeam, [&] {
-    for (const Frame& f : nextFrames(sessions, 2)) EXPECT_EQ(f.size(), std::size_t(kWidth) * kHeight * kBpp);
+  // A team whose restart is broken could hold the frame up for good.
+  testsupport::endsWithin(std::chrono::seconds(10), "the frames after the teams had ended", [&] {
+    testsupport::withThreads(kTeam, [&] {
+      for (const Frame& f : nextFrames(sessions, 2)) EXPECT_EQ(f.size(), std::size_t(kWidth) * kHeight * kBpp);
+    });
   });
   EXPECT_GT(threadsNow(), before);
 }

@@ -3,7 +3,7 @@
 // to the C allocator, and frames never written cost no memory. Replaces the C
 // allocator's calloc and free and the system's mmap and munmap for the whole
 // process, so it runs in a program of its own, and in the optimised build
-// only (the sanitizer build brings its own allocator).
+// only (the sanitizer builds bring their own allocators).
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -20,7 +20,7 @@
 
 #include "tests/host/plugin_host.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QOV_WATCH_ALLOCATIONS 0
 #else
 #define QOV_WATCH_ALLOCATIONS 1

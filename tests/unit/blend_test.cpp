@@ -18,14 +18,19 @@ using platform::U16x8;
 // floor(num / 256) by division, rounding toward minus infinity by hand.
 int floorBy256(int num) { return num >= 0 ? num / 256 : -((-num + 255) / 256); }
 
+// The byte form, and the lane form that takes keep = 256 - w at hand, every
+// lane alike.
 TEST(Blend256, IsTheFlooredStepFromAToBForEveryByteAndWeight) {
   for (int a = 0; a < 256; ++a) {
     for (int b = 0; b < 256; ++b) {
       for (int w = 0; w <= 256; ++w) {
         const int expected = a + floorBy256((b - a) * w);
         ASSERT_EQ(platform::blend256(a, b, w), expected) << a << " " << b << " weight " << w;
-        // The same number written from the other end: a - ceil((a - b) w / 256).
-        ASSERT_EQ(expected, a - ((w * (a - b) + 255) >> 8)) << a << " " << b << " weight " << w;
+        const U16x8 kept = platform::blend256(U16x8{} + uint16_t(a), U16x8{} + uint16_t(b), U16x8{} + uint16_t(w),
+                                              U16x8{} + uint16_t(256 - w));
+        bool everyLane = true;
+        for (int k = 0; k < 8; ++k) everyLane = everyLane && kept[k] == expected;
+        ASSERT_TRUE(everyLane) << a << " " << b << " weight " << w << ": lane 0 holds " << kept[0];
       }
     }
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/parallel.h"
+#include "tests/support/deadline.h"
 #include "tests/support/frames.h"
 #include "tests/support/team.h"
 
@@ -208,50 +209,74 @@ int threadsOfTheProcess() {
 
 // Helpers that have had no loop for the idle time end, and the next loop
 // starts them again: with every block on its own thread, a helper that had
-// gone and was not started anew would hold the loop up for good.
+// gone and was not started anew would hold the loop up for good, so each loop
+// runs under a time limit.
 TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
   const auto savedIdle = platform::detail::setIdleTime(std::chrono::milliseconds(50));
   const bool saved = platform::detail::setOwnBlocksOnly(true);
   const auto threadsRunning = [] {
-    std::vector<std::thread::id> runners = runnersOf(64, kLarge);
+    std::vector<std::thread::id> runners;
+    testsupport::endsWithin(std::chrono::seconds(5), "a loop on 4 threads",
+                            [&] { testsupport::withThreads(4, [&] { runners = runnersOf(64, kLarge); }); });
     std::sort(runners.begin(), runners.end());
     return std::unique(runners.begin(), runners.end()) - runners.begin();
   };
-  testsupport::withThreads(4, [&] {
-    for (int round = 0; round < 3; ++round) {
-      SCOPED_TRACE("round " + std::to_string(round));
-      // The loop wakes every helper, which then sleeps with the short idle time.
-      EXPECT_EQ(threadsRunning(), 4);
-      const int withHelpers = threadsOfTheProcess();
-      const auto start = std::chrono::steady_clock::now();
-      while (threadsOfTheProcess() > withHelpers - 3 &&
-             std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      EXPECT_LE(threadsOfTheProcess(), withHelpers - 3);
-    }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // The loop wakes every helper, which then sleeps with the short idle time.
     EXPECT_EQ(threadsRunning(), 4);
-  });
+    const int withHelpers = threadsOfTheProcess();
+    const auto start = std::chrono::steady_clock::now();
+    while (threadsOfTheProcess() > withHelpers - 3 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LE(threadsOfTheProcess(), withHelpers - 3);
+  }
+  EXPECT_EQ(threadsRunning(), 4);
   platform::detail::setOwnBlocksOnly(saved);
   platform::detail::setIdleTime(savedIdle);
 }
 
-// The parent's team does not exist in a child of fork; the child gets its own.
-TEST(ParallelFor, AChildOfForkRunsLoops) {
-  testsupport::withThreads(4, [&] { runnersOf(64, kLarge); });
+// The parent's team does not exist in a child of fork, and another thread of
+// the parent may have been inside a loop, in the team's turn, when it forked:
+// the child gets a team of its own. The parent forks once each of the 4
+// threads of the other thread's loop is inside its body: none is still
+// starting, which could leave the sanitizer's allocator locked in the child.
+// With every block on its own thread, in the child too, the child's loop runs
+// on 4 threads, or never ends where the old team's turn or helpers are taken
+// for its own.
+TEST(ParallelFor, AChildOfForkRunsLoopsOnATeamOfItsOwn) {
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  std::atomic<int> inside{0};
+  std::atomic<bool> forked{false};
+  std::thread other([&] {
+    testsupport::withThreads(4, [&] {
+      platform::parallelFor(0, 64, kLarge, [&](int64_t) {
+        inside.fetch_add(1);
+        while (!forked.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      });
+    });
+  });
+  while (inside.load() < 4) std::this_thread::sleep_for(std::chrono::microseconds(100));
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     omp_set_num_threads(4);
-    std::vector<int> values(64, 0);
-    platform::parallelFor(0, 64, kLarge, [&](int64_t i) { values[std::size_t(i)] = int(i) + 1; });
-    int64_t sum = 0;
-    for (int v : values) sum += v;
-    ::_exit(sum == 64 * 65 / 2 ? 0 : 1);
+    std::vector<std::thread::id> runners = runnersOf(64, kLarge);
+    const bool everyIteration = std::count(runners.begin(), runners.end(), std::thread::id{}) == 0;
+    std::sort(runners.begin(), runners.end());
+    ::_exit(everyIteration && std::unique(runners.begin(), runners.end()) - runners.begin() == 4 ? 0 : 1);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  forked = true;
+  other.join();
+  platform::detail::setOwnBlocksOnly(saved);
+  ASSERT_GE(child, 0);
+  const int status = testsupport::waitWithin(child, std::chrono::seconds(5));
+  if (status == -1) {
+    ADD_FAILURE() << "the child's loop had not ended after 5 s";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's loop did not run whole on 4 threads";
+  }
 }
 
 TEST(ParallelCopy, EqualsMemcpyIntoEveryDestination) {

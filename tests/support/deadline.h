@@ -1,0 +1,57 @@
+#pragma once
+// Code that hangs on the fault it tests for, under a time limit: the test
+// fails within seconds rather than wait for CTest's timeout.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+namespace testsupport {
+
+// Runs fn on a thread of its own and waits for it at most `limit`. What has
+// not ended by then holds what it holds for good (the team's turn, say), so
+// no later test of the process could run: the process ends there, failed.
+template <class Fn>
+void endsWithin(std::chrono::milliseconds limit, const char* what, Fn&& fn) {
+  std::promise<void> ended;
+  std::future<void> done = ended.get_future();
+  std::thread runner([&] {
+    fn();
+    ended.set_value();
+  });
+  if (done.wait_for(limit) != std::future_status::ready) {
+    ADD_FAILURE() << what << " had not ended after " << limit.count() << " ms";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  runner.join();
+}
+
+// Waits for a child of fork at most `limit`; one still running then is
+// killed. Answers its wait status, or -1 when it had to be killed or could
+// not be waited for.
+inline int waitWithin(pid_t child, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) return status;
+    if (ended < 0) return -1;
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace testsupport
