@@ -18,7 +18,8 @@ cmake --preset tsan
 cmake --build --preset tsan --target qov_unit_tests qov_e2e_tests qov_timescratch_plugin_tests
 export OMP_NUM_THREADS=4 TSAN_OPTIONS=halt_on_error=1
 build/tsan/tests/qov_unit_tests --gtest_filter='ParallelFor.*:ParallelCopy.*:-*Fork*'
-build/tsan/tests/qov_e2e_tests --gtest_filter='*InfoRecordsWhile*:*ThreadsAndInstances*:*AnotherThreadSetsParameters*'
+build/tsan/tests/qov_e2e_tests \
+  --gtest_filter='*InfoRecordsWhile*:*ThreadsAndInstances*:*AnotherThreadSetsParameters*:*KeepsAValueTheHostWrote*:DisplayText.*'
 build/tsan/tests/timescratch/qov_timescratch_plugin_tests --gtest_filter='*TwoInstances*'
 unset OMP_NUM_THREADS TSAN_OPTIONS
 
