@@ -170,7 +170,7 @@ uint32_t processFrame(PlugObj& obj, void* frame) {
   // A frame that fails does so before its output conversion writes: the
   // host frame stays as it was.
   const OutputToHost output(*obj.fMulti->outFrames[0], frame);
-  if (runFrame(obj, obj.fMulti) != 0) return kFailure;
+  if (runFrameSteps(obj, obj.fMulti) != 0) return kFailure;
   output.handBack(hostFrameBytes(obj));
   return 0;
 }
@@ -189,7 +189,7 @@ uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames) {
     return kFailure;
   }
   const OutputToHost output(*obj.fMulti->outFrames[0], frames.outputFrame);
-  if (runFrame(obj, obj.fMulti) != 0) {
+  if (runFrameSteps(obj, obj.fMulti) != 0) {
     std::memset(frames.outputFrame, 0, hostFrameBytes(obj));
     return kFailure;
   }
@@ -204,7 +204,7 @@ uint32_t processFrameAgain(PlugObj& obj, void* input) {
     frames = static_cast<stereo::MultiFrameSet*>(input);
     if (frames != nullptr && frames != obj.fMulti) return kFailure;
   }
-  return runFrame(obj, frames) == 0 ? 0u : kFailure;
+  return runFrameSteps(obj, frames) == 0 ? 0u : kFailure;
 }
 
 }  // namespace shell

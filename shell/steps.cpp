@@ -122,12 +122,12 @@ bool sameImageSize(const MultiFrame& a, const MultiFrame& b) {
 
 }  // namespace
 
-int runFrame(PlugObj& obj, MultiFrameSet* frames) {
+int runFrameSteps(PlugObj& obj, MultiFrameSet* frames) {
   if (!frameSetFitsInstance(obj, frames)) return -1;
   // Every effect has rules for 3- and 4-byte pixels only.
   const int32_t bytesPerPixel = bytesPerPixelForBitDepth(obj.bitDepth);
   if (bytesPerPixel != 3 && bytesPerPixel != 4) return -1;
-  const FrameValues values = takeFrameValues({obj.paramSlots, obj.deliverable->parameters.size()});
+  const ParameterSnapshot values = takeParameterSnapshot({obj.paramSlots, obj.deliverable->parameters.size()});
   int answer = convertInputToEyes(obj, frames, values);
   if (answer == 0) {
     const MultiFrame& in = *obj.processMultiFrameIn1;
@@ -150,7 +150,7 @@ void returnLentEyes(PlugObj& obj) {
   giveBack(obj.processMultiFrameOut1, obj.lentOutput);
 }
 
-int convertInputToEyes(PlugObj& obj, MultiFrameSet* frames, const FrameValues& values) {
+int convertInputToEyes(PlugObj& obj, MultiFrameSet* frames, const ParameterSnapshot& values) {
   const StereoIndices stereo = stereoIndices(static_cast<uint32_t>(values.count));
   const float* v = values.value.data();
   obj.inputLayoutIndex = layoutIndex(v[stereo.inputType], kConversionRows);
@@ -194,7 +194,7 @@ int convertInputToEyes(PlugObj& obj, MultiFrameSet* frames, const FrameValues& v
   return 0;
 }
 
-int convertEyesToOutput(PlugObj& obj, MultiFrameSet* frames, const FrameValues& values) {
+int convertEyesToOutput(PlugObj& obj, MultiFrameSet* frames, const ParameterSnapshot& values) {
   if (frames == nullptr || frames->outCount <= 0 || frames->outFrames[0] == nullptr) return -1;
   // "3D Output Type" 1.0 selects the last entry (Undefined, converted as Frames).
   const int index = std::clamp(obj.outputLayoutIndex, 0, kConversionColumns - 1);

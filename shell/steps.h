@@ -14,7 +14,7 @@ namespace shell {
 // The whole frame on `frames` (the instance's own fMulti, or the set function
 // code 16 was handed). Answers 0, or -1 when any step refused or failed; a
 // refusal before the effect leaves its state as it was.
-[[nodiscard]] int runFrame(PlugObj& obj, stereo::MultiFrameSet* frames);
+[[nodiscard]] int runFrameSteps(PlugObj& obj, stereo::MultiFrameSet* frames);
 
 // The steps around the effect, for tests of each.
 
@@ -23,12 +23,12 @@ namespace shell {
 // processMultiFrameIn1. Answers 0 when the effect may run and -1 when the
 // frame must stop before it (a failed check or a failed input conversion
 // after its messages).
-[[nodiscard]] int convertInputToEyes(PlugObj& obj, stereo::MultiFrameSet* frames, const FrameValues& values);
+[[nodiscard]] int convertInputToEyes(PlugObj& obj, stereo::MultiFrameSet* frames, const ParameterSnapshot& values);
 
 // Combines the two eyes of processMultiFrameOut1 into output record 0 in the
 // output layout, swapping the eyes by the deliverable's "Switch Eyes Out"
 // test. Answers 0, or -1 when the conversion failed.
-[[nodiscard]] int convertEyesToOutput(PlugObj& obj, stereo::MultiFrameSet* frames, const FrameValues& values);
+[[nodiscard]] int convertEyesToOutput(PlugObj& obj, stereo::MultiFrameSet* frames, const ParameterSnapshot& values);
 
 // Gives processMultiFrameIn1 and processMultiFrameOut1 their own eye buffers
 // back after a frame in which the steps lent them others (see

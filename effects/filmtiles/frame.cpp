@@ -2,7 +2,7 @@
 
 namespace filmtiles {
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   FilmStripState& state = stateOf(frame);
   const shell::Eyes& eyes = frame.eyes;
   runEffect(state, frame.valuesOf<param::kCount>(),

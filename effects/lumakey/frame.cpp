@@ -2,7 +2,7 @@
 
 namespace lumakey {
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   runLumaKey(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes, frame.width, frame.height);
   return 0;
 }

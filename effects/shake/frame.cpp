@@ -2,7 +2,7 @@
 
 namespace shake {
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   runShake(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes, frame.width, frame.height,
            frame.bytesPerPixel, RandomDraw{});
   return 0;

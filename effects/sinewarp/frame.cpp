@@ -3,7 +3,7 @@
 
 namespace sinewarp {
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   runEffect(stateOf(frame), frame.valuesOf<param::kCount>(), frame.bytesPerPixel, frame.eyes);
   return 0;
 }

@@ -9,10 +9,10 @@
 namespace sinewarp {
 
 // The effect on both eyes; the state knows its variant.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 template <Variant V>
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTables<V>,
                                            .teardown = teardown,

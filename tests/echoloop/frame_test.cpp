@@ -99,14 +99,14 @@ TEST(Frame, ASetThatDoesNotFitTheInstanceChangesNothing) {
     record.eye2Height = c.height;
     stereo::MultiFrameSet set = *obj.fMulti;
     set.inFrames[0] = &record;
-    EXPECT_EQ(shell::runFrame(obj, &set), -1);
+    EXPECT_EQ(shell::runFrameSteps(obj, &set), -1);
     EXPECT_EQ(instance.previous(1), previous1);
     EXPECT_EQ(instance.previous(2), previous2);
     EXPECT_EQ(instance.state().angle, angle);
     EXPECT_EQ(instance.state().wobbleState, wobble);
   }
   // The instance's own set goes through and moves the wobble on.
-  EXPECT_EQ(shell::runFrame(obj, obj.fMulti), 0);
+  EXPECT_EQ(shell::runFrameSteps(obj, obj.fMulti), 0);
   EXPECT_EQ(instance.state().wobbleState, 0);
 }
 

@@ -30,7 +30,7 @@ Values defaults() {
   return v;
 }
 
-TEST(FrameValues, CountsFeedAndFlips) {
+TEST(Settings, CountsFeedAndFlips) {
   struct Count {
     float value;
     int32_t side, expected;

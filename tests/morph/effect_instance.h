@@ -42,7 +42,7 @@ class EffectInstance {
 
   // One frame as the shell hands it over: the slots' values, these eyes.
   void frame(testsupport::TwoEyeFrame& in, testsupport::TwoEyeFrame& out) {
-    const shell::FrameValues values = shell::takeFrameValues({obj_->paramSlots, morph::param::kCount});
+    const shell::ParameterSnapshot values = shell::takeParameterSnapshot({obj_->paramSlots, morph::param::kCount});
     morph::renderFrame({obj_->effect,
                         values.all(),
                         {{in.eye1.data(), in.eye2.data()}, {out.eye1.data(), out.eye2.data()}},

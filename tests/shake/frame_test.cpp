@@ -202,14 +202,14 @@ TEST(Frame, ASetThatDoesNotFitTheInstanceChangesNothing) {
     record.eye2Height = c.height;
     stereo::MultiFrameSet set = *obj.fMulti;
     set.inFrames[0] = &record;
-    EXPECT_EQ(shell::runFrame(obj, &set), -1);
+    EXPECT_EQ(shell::runFrameSteps(obj, &set), -1);
     EXPECT_EQ(instance.previous(1), previous1);
     EXPECT_EQ(instance.previous(2), previous2);
     EXPECT_TRUE(sameChannels(instance.state().channels, channels));
   }
   EXPECT_TRUE(recorder.messages().empty());
   // The instance's own set goes through and renews the previous outputs.
-  EXPECT_EQ(shell::runFrame(obj, obj.fMulti), 0);
+  EXPECT_EQ(shell::runFrameSteps(obj, obj.fMulti), 0);
   EXPECT_NE(instance.previous(1), previous1);
 }
 

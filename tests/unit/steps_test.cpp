@@ -57,7 +57,7 @@ struct Instance {
     ASSERT_EQ(shell::processFrame(*obj, copy.data()), 0u);
     effectLog.runs = 0;
   }
-  int run() { return shell::runFrame(*obj, obj->fMulti); }
+  int run() { return shell::runFrameSteps(*obj, obj->fMulti); }
 };
 
 TEST(Steps, LayoutIndexRoundsTheProductToSinglePrecision) {
@@ -107,7 +107,7 @@ TEST(Steps, ChecksReportInOrderAndStopTheFrame) {
   }
   Instance inst;
   platform::MessageRecorder recorder;
-  EXPECT_EQ(shell::runFrame(*inst.obj, nullptr), -1);
+  EXPECT_EQ(shell::runFrameSteps(*inst.obj, nullptr), -1);
   EXPECT_EQ(inst.run(), -1) << "counts still 0";
   EXPECT_EQ(effectLog.runs, 0);
   EXPECT_EQ(recorder.messages(), (Messages{{"Qov_Multi_Input3DConversion", "fMulti == NULL"},
@@ -161,7 +161,8 @@ TEST(Steps, FailedInputConversionStopsBeforeTheEffect) {
   source.bytesPerPixel = 2;
   inst.obj->processMultiFrameIn1->bytesPerPixel = 2;
   platform::MessageRecorder recorder;
-  const shell::FrameValues values = shell::takeFrameValues({inst.obj->paramSlots, testsupport::kUnitParameters.size()});
+  const shell::ParameterSnapshot values =
+      shell::takeParameterSnapshot({inst.obj->paramSlots, testsupport::kUnitParameters.size()});
   EXPECT_EQ(shell::convertInputToEyes(*inst.obj, inst.obj->fMulti, values), -1);
   EXPECT_EQ(recorder.messages(),
             (Messages{{"copyFromFramesToFrames Error.", "No support unless 24bit or 32bit pixeldata for this function."},
