@@ -50,8 +50,8 @@ inline constexpr int64_t kNoiseSlack = 10000;
 // The state behind an instance or a frame.
 inline PainterlyState& stateOf(auto& owner) { return shell::effectState<PainterlyState>(owner); }
 
-// The two halves of creation, each answering 0 or -1. The result and mix
-// images, zeroed; then the rest, with "Mode" selecting the current mode. The
+// The two halves of creation, each answering 0 or -1. The result images,
+// zeroed; then the rest, with "Mode" selecting the current mode. The
 // noise bytes are drawn last, once every buffer exists, so a creation that
 // fails draws nothing.
 int createImages(PainterlyState& state, int32_t width, int32_t height, int32_t bytesPerPixel);

@@ -36,7 +36,6 @@ template <class V>
 int setupControls(shell::PlugObj& obj) {
   ScratchState& state = stateOf(obj);
   state.ring.index = 0;
-  state.lumaTableReady = false;
   std::array<float, V::kCount> defaults{};
   for (uint32_t i = 0; i < V::kCount; ++i) defaults[i] = obj.deliverable->parameters[i].defaultValue;
   state.smoothed = creationValues<V>(std::span<const float, V::kCount>(defaults));
