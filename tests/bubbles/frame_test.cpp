@@ -11,6 +11,7 @@
 #include "platform/message.h"
 #include "shell/lifecycle.h"
 #include "shell/steps.h"
+#include "shell/wrappers.h"
 #include "tests/bubbles/reference.h"
 #include "tests/bubbles/support.h"
 #include "tests/support/team.h"

@@ -9,6 +9,7 @@
 #include "effects/echoloop/hooks.h"
 #include "shell/lifecycle.h"
 #include "shell/steps.h"
+#include "shell/wrappers.h"
 
 namespace echoloop {
 namespace {

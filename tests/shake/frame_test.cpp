@@ -12,6 +12,7 @@
 #include "platform/message.h"
 #include "shell/lifecycle.h"
 #include "shell/steps.h"
+#include "shell/wrappers.h"
 #include "tests/shake/plain.h"
 #include "tests/shake/support.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a

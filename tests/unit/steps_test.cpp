@@ -12,6 +12,7 @@
 #include "shell/deliverable.h"
 #include "shell/lifecycle.h"
 #include "shell/steps.h"
+#include "shell/wrappers.h"
 #include "tests/support/unit_deliverable.h"
 
 namespace {
