@@ -1,4 +1,4 @@
-#include "effects/sinewarp/effect.h"
+#include "effects/sinewarp/frame.h"
 #include "effects/sinewarp/hooks.h"
 
 namespace sinewarp {

@@ -1,4 +1,4 @@
-#include "effects/timescratch/effect.h"
+#include "effects/timescratch/frame.h"
 #include "effects/timescratch/hooks.h"
 
 namespace timescratch {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstring>
 
-#include "effects/timescratch/effect.h"
+#include "effects/timescratch/frame.h"
 #include "platform/parallel.h"
 #include "shell/eye_mix.h"
 #include "shell/luma_table.h"

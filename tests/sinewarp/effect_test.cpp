@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "effects/sinewarp/effect.h"
+#include "effects/sinewarp/frame.h"
 #include "tests/sinewarp/straight.h"
 #include "tests/sinewarp/support.h"
 #include "tests/support/team.h"
