@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "effects/filmtiles/frame.h"
 #include "effects/filmtiles/hooks.h"
 #include "tests/filmtiles/plain.h"
 #include "tests/support/frames.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "effects/lumakey/state.h"
+#include "effects/lumakey/frame.h"
 #include "shell/lifecycle.h"
 #include "tests/lumakey/plain.h"
 #include "tests/lumakey/support.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "effects/shake/frame.h"
 #include "effects/shake/hooks.h"
 #include "platform/message.h"
 #include "shell/lifecycle.h"
