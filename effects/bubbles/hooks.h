@@ -15,7 +15,7 @@ int frameHook(const shell::FrameContext& frame);
 // frame set the host names.
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupAfterReady = setupState,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<BubblesState>,
                                            .takesFrameSet = true,
                                            .eyesOnLoan = true};
 

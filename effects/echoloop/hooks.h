@@ -17,7 +17,7 @@ int frameHook(const shell::FrameContext& frame);
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupFrames,
                                            .setupAfterReady = setupMotion,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<EchoLoopState>,
                                            .takesFrameSet = true,
                                            .eyesOnLoan = true};
 

@@ -15,7 +15,7 @@ int frameHook(const shell::FrameContext& frame);
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupMosaics,
                                            .setupAfterReady = setupGrid,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<FilmStripState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kSprocket1{kSprocket1Identity, kSprocketParameters, kHooks};

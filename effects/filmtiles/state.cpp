@@ -19,13 +19,4 @@ int setupGrid(shell::PlugObj& obj) {
   return 0;
 }
 
-void teardown(shell::PlugObj& obj) {
-  auto* state = static_cast<FilmStripState*>(obj.effect);
-  if (state == nullptr) return;
-  shell::releaseEffectFrames(state->mosaics);
-  shell::releaseEffectFrames(state->shown);
-  platform::destroy(state);
-  obj.effect = nullptr;
-}
-
 }  // namespace filmtiles

@@ -1,6 +1,6 @@
 #pragma once
 // The film strip's instance state, kept behind PlugObj::effect, and its halves
-// of instance creation and teardown.
+// of instance creation.
 
 #include <cstdint>
 
@@ -31,7 +31,5 @@ inline FilmStripState& stateOf(auto& owner) { return shell::effectState<FilmStri
 int setupMosaics(shell::PlugObj& obj);
 // After fMultiReady: a 2 by 2 grid recorded, no rotation, no wobble.
 int setupGrid(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
 
 }  // namespace filmtiles

@@ -16,7 +16,7 @@ int frameHook(const shell::FrameContext& frame);
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTable,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<LumaKeyState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kGlowPull1{kGlowPull1Identity, kGlowPullParameters, kHooks};

@@ -20,13 +20,4 @@ int setupTable(shell::PlugObj& obj) {
   return 0;
 }
 
-void teardown(shell::PlugObj& obj) {
-  auto* state = static_cast<LumaKeyState*>(obj.effect);
-  if (state == nullptr) return;
-  state->zoomEye1.reset();
-  state->zoomEye2.reset();
-  platform::destroy(state);
-  obj.effect = nullptr;
-}
-
 }  // namespace lumakey

@@ -1,6 +1,6 @@
 #pragma once
 // The luma key's instance state, kept behind PlugObj::effect, and its halves
-// of instance creation and teardown.
+// of instance creation.
 
 #include <cstdint>
 
@@ -28,7 +28,5 @@ inline LumaKeyState& stateOf(auto& owner) { return shell::effectState<LumaKeySta
 int setupImages(shell::PlugObj& obj);
 // After fMultiReady: the sine and cosine table.
 int setupTable(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
 
 }  // namespace lumakey

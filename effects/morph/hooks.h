@@ -22,7 +22,7 @@ template <const MapBuilders& Maps>
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupBeforeSlots,
                                            .setupAfterReady = setupMaps<Maps>,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<MorphState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kMorph1{kMorph1Identity, kMorphParameters, kHooks<kMorphMapBuilders>};

@@ -15,7 +15,7 @@ int frameHook(const shell::FrameContext& frame);
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTables,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<PainterlyState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kBrushes1{kBrushes1Identity, kBrushes1Parameters, kHooks};

@@ -60,10 +60,9 @@ int createTables(PainterlyState& state, float mode, RandomDraw draw);
 // currentMode by "Mode".
 void selectMode(PainterlyState& state, float mode);
 
-// The shell's hooks: the state with its images before the parameter slots,
-// the rest after fMultiReady, and the release of whatever exists.
+// The set-up hooks: the state with its images before the parameter slots,
+// the rest after fMultiReady.
 int setupImages(shell::PlugObj& obj);
 int setupTables(shell::PlugObj& obj);
-void teardown(shell::PlugObj& obj);
 
 }  // namespace painterly

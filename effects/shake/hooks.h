@@ -16,7 +16,7 @@ int frameHook(const shell::FrameContext& frame);
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupFrames,
                                            .setupAfterReady = setupChannels,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<ShakeState>,
                                            .takesFrameSet = true,
                                            .eyesOnLoan = true};
 

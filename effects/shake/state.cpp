@@ -16,13 +16,4 @@ int setupChannels(shell::PlugObj& obj) {
   return 0;
 }
 
-void teardown(shell::PlugObj& obj) {
-  auto* state = static_cast<ShakeState*>(obj.effect);
-  if (state == nullptr) return;
-  shell::releaseEffectFrames(state->previousOutput);
-  shell::releaseEffectFrames(state->nextOutput);
-  platform::destroy(state);
-  obj.effect = nullptr;
-}
-
 }  // namespace shake

@@ -1,6 +1,6 @@
 #pragma once
 // The camera shake's instance state, kept behind PlugObj::effect, and its
-// halves of instance creation and teardown.
+// halves of instance creation.
 
 #include <cstdint>
 
@@ -29,7 +29,5 @@ inline ShakeState& stateOf(auto& owner) { return shell::effectState<ShakeState>(
 int setupFrames(shell::PlugObj& obj);
 // After fMultiReady: every channel at rest, its interval over.
 int setupChannels(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
 
 }  // namespace shake

@@ -15,7 +15,7 @@ template <Variant V>
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTables<V>,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<SineWarpState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kRipple1{kRipple1Identity, kRipple1Parameters, kHooks<Variant::TwoAxis>};

@@ -18,7 +18,7 @@ template <class V>
 inline constexpr shell::EffectHooks kHooks{.frame = frameHook<V>,
                                            .setupBeforeSlots = setupHistory,
                                            .setupAfterReady = setupControls<V>,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<ScratchState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kScratch2{kScratch2Identity, kScratch2Parameters, kHooks<Variation2>};

@@ -45,9 +45,4 @@ int setupControls(shell::PlugObj& obj) {
 template int setupControls<Variation1>(shell::PlugObj&);
 template int setupControls<Variation2>(shell::PlugObj&);
 
-void teardown(shell::PlugObj& obj) {
-  platform::destroy(static_cast<ScratchState*>(obj.effect));
-  obj.effect = nullptr;
-}
-
 }  // namespace timescratch

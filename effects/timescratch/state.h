@@ -1,6 +1,6 @@
 #pragma once
 // The instance state both time-scratch deliverables share, kept behind
-// PlugObj::effect, and its halves of instance creation and teardown.
+// PlugObj::effect, and its halves of instance creation.
 
 #include <array>
 #include <cstdint>
@@ -51,7 +51,5 @@ int setupHistory(shell::PlugObj& obj);
 // deliverable's defaults.
 template <class V>
 int setupControls(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
 
 }  // namespace timescratch

@@ -194,7 +194,7 @@ TEST(Instance, ANewInstanceRecordsATwoByTwoGridOverBlackMosaics) {
     EXPECT_EQ(s.previous.tileH, 9u * 65536 / 2);
     EXPECT_EQ(s.angle, 0.0f);
     EXPECT_EQ(s.wobbleState, 0);
-    teardown(obj);
+    kSprocket1.hooks.teardown(obj);
     EXPECT_EQ(obj.effect, nullptr);
   }
 }

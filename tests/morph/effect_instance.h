@@ -29,7 +29,7 @@ class EffectInstance {
     }
     ok_ = ok_ && morph::setupAfterReady(*obj_, builders) == 0;
   }
-  ~EffectInstance() { morph::teardown(*obj_); }
+  ~EffectInstance() { morph::kMorph1.hooks.teardown(*obj_); }
   EffectInstance(const EffectInstance&) = delete;
   EffectInstance& operator=(const EffectInstance&) = delete;
 

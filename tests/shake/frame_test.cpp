@@ -81,7 +81,7 @@ TEST(Instance, TeardownReleasesAPartlyBuiltState) {
   obj.bitDepth = 2;
   ASSERT_EQ(setupFrames(obj), 0);
   stateOf(obj).nextOutput.first.reset();
-  teardown(obj);
+  kJitter1.hooks.teardown(obj);
   EXPECT_EQ(obj.effect, nullptr);
 }
 

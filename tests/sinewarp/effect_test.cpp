@@ -53,7 +53,7 @@ TEST(Instance, TeardownCopesWithAPartlyBuiltInstance) {
   imagesOnly.bitDepth = 2;
   ASSERT_EQ(setupImages(imagesOnly), 0);
   ASSERT_NE(imagesOnly.effect, nullptr);
-  teardown(imagesOnly);
+  kRipple1.hooks.teardown(imagesOnly);
   EXPECT_EQ(imagesOnly.effect, nullptr);
 }
 

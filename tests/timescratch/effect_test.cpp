@@ -90,9 +90,9 @@ TEST(Instance, TeardownCopesWithAPartlyBuiltInstance) {
   historyOnly.bitDepth = 2;
   ASSERT_EQ(setupHistory(historyOnly), 0);
   ASSERT_NE(historyOnly.effect, nullptr);
-  teardown(historyOnly);
+  kScratch2.hooks.teardown(historyOnly);
   EXPECT_EQ(historyOnly.effect, nullptr);
-  teardown(historyOnly);  // nothing left to release
+  kScratch2.hooks.teardown(historyOnly);  // nothing left to release
 }
 
 // ---------------------------------------------------------------------------
