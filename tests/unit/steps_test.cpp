@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/message.h"
@@ -40,14 +41,34 @@ int loggingEffect(const shell::FrameContext& frame) {
 
 constexpr shell::Deliverable kDeliverable{testsupport::kUnitIdentity, testsupport::kUnitParameters,
                                           {.frame = loggingEffect, .takesFrameSet = true}};
+
+// An effect that may be lent the records' eyes, and that throws when asked
+// to: none in the product does, but a throw must not leave a record pointing
+// at buffers that are not its own (the host's frame among them).
+struct LendingLog {
+  bool throwInFrame = false;
+  shell::Eyes seen{};
+};
+LendingLog lendingLog;
+
+int lendingEffect(const shell::FrameContext& frame) {
+  lendingLog.seen = frame.eyes;
+  if (lendingLog.throwInFrame) throw std::runtime_error("the effect failed");
+  return testsupport::copyEyes(frame);
+}
+
+constexpr shell::Deliverable kLendingDeliverable{testsupport::kUnitIdentity, testsupport::kUnitParameters,
+                                                 {.frame = lendingEffect, .takesFrameSet = true, .eyesOnLoan = true}};
 constexpr int W = 6, H = 4;
 
 struct Instance {
-  shell::PlugObj* obj = shell::instantiate(kDeliverable, {W, H, shell::kBitDepth32, 1});
+  shell::PlugObj* obj;
   std::vector<uint8_t> frame = std::vector<uint8_t>(W * H * 4, 40);
-  Instance() {
+  explicit Instance(const shell::Deliverable& deliverable = kDeliverable)
+      : obj(shell::instantiate(deliverable, {W, H, shell::kBitDepth32, 1})) {
     effectLog = EffectLog{};
     effectLog.obj = obj;
+    lendingLog = LendingLog{};
   }
   ~Instance() { shell::deInstantiate(obj); }
   void set(uint32_t index, float value) { obj->paramSlots[index].value = value; }
@@ -153,6 +174,60 @@ TEST(Steps, ClampIndicesAndRequests) {
   EXPECT_EQ(in.sourceVariant, 1);
   EXPECT_EQ(in.sourceFamily, 1018);
   EXPECT_EQ(inst.obj->outputLayoutIndex, 49);
+}
+
+// The input step converts, lending the input eyes where a Frames copy would
+// go onto itself, and lends nothing else; the output eyes are lent by their
+// own step, in the order "Switch Eyes Out" asks, and both come back.
+TEST(Steps, OutputEyesAreLentByTheirOwnStep) {
+  for (const auto& [switchEyesOut, swapped] : {std::pair{0.0f, false}, std::pair{1.0f, true}}) {
+    SCOPED_TRACE(switchEyesOut);
+    Instance inst(kLendingDeliverable);
+    inst.load();
+    inst.set(kIdx.switchEyesOut, switchEyesOut);
+    shell::PlugObj& obj = *inst.obj;
+    const stereo::MultiFrame ownIn = *obj.processMultiFrameIn1, ownOut = *obj.processMultiFrameOut1;
+    const stereo::MultiFrame& source = *obj.fMulti->inFrames[0];
+    const stereo::MultiFrame& destination = *obj.fMulti->outFrames[0];
+    const shell::ParameterSnapshot values =
+        shell::takeParameterSnapshot({obj.paramSlots, testsupport::kUnitParameters.size()});
+
+    ASSERT_EQ(shell::convertInputToEyes(obj, obj.fMulti, values), 0);
+    EXPECT_EQ(obj.processMultiFrameIn1->pEye1_FrameData, source.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye1_FrameData, ownOut.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye2_FrameData, ownOut.pEye2_FrameData);
+
+    shell::lendOutputEyes(obj, obj.fMulti, values);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye1_FrameData,
+              swapped ? destination.pEye2_FrameData : destination.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye2_FrameData,
+              swapped ? destination.pEye1_FrameData : destination.pEye2_FrameData);
+
+    shell::returnLentEyes(obj);
+    EXPECT_EQ(obj.processMultiFrameIn1->pEye1_FrameData, ownIn.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameIn1->pEye2_FrameData, ownIn.pEye2_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye1_FrameData, ownOut.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye2_FrameData, ownOut.pEye2_FrameData);
+  }
+}
+
+TEST(Steps, LentEyesComeBackWhenTheEffectThrows) {
+  Instance inst(kLendingDeliverable);
+  inst.load();
+  shell::PlugObj& obj = *inst.obj;
+  const stereo::MultiFrame ownIn = *obj.processMultiFrameIn1, ownOut = *obj.processMultiFrameOut1;
+  lendingLog.throwInFrame = true;
+  EXPECT_THROW(static_cast<void>(shell::runFrameSteps(obj, obj.fMulti)), std::runtime_error);
+  // The effect was lent both records' eyes ...
+  EXPECT_EQ(lendingLog.seen.input[0], obj.fMulti->inFrames[0]->pEye1_FrameData);
+  EXPECT_EQ(lendingLog.seen.output[0], obj.fMulti->outFrames[0]->pEye1_FrameData);
+  // ... and the records hold their own again.
+  EXPECT_EQ(obj.processMultiFrameIn1->pEye1_FrameData, ownIn.pEye1_FrameData);
+  EXPECT_EQ(obj.processMultiFrameIn1->pEye2_FrameData, ownIn.pEye2_FrameData);
+  EXPECT_EQ(obj.processMultiFrameOut1->pEye1_FrameData, ownOut.pEye1_FrameData);
+  EXPECT_EQ(obj.processMultiFrameOut1->pEye2_FrameData, ownOut.pEye2_FrameData);
+  EXPECT_EQ(obj.lentInput.eye1, nullptr);
+  EXPECT_EQ(obj.lentOutput.eye1, nullptr);
 }
 
 TEST(Steps, FailedInputConversionStopsBeforeTheEffect) {
