@@ -83,15 +83,24 @@ struct Instance {
 };
 
 TEST(Steps, LayoutIndexRoundsTheProductToSinglePrecision) {
-  const struct {
+  struct Case {
     float value;
     int32_t listSize, index;
-  } cases[] = {{0.7f, 10, 7},   {0.9f, 10, 9},   {0.65f, 10, 6},  {0.15f, 10, 1},  {0.95f, 10, 9},
-               {1.0f, 10, 10},  {0.03f, 49, 1},  {0.2f, 49, 9},   {0.85f, 49, 41}, {0.99f, 49, 48},
-               {1.0f, 49, 49},  {0.0f, 49, 0}};
-  for (const auto& c : cases) EXPECT_EQ(stereo::layoutIndex(c.value, c.listSize), c.index) << c.value;
-  // In double precision 10 x 0.7f would give 6.
-  EXPECT_EQ(static_cast<int>(10.0 * static_cast<double>(0.7f)), 6);
+  };
+  // Products that truncate alike in any precision.
+  const Case plain[] = {{0.65f, 10, 6},  {0.15f, 10, 1},  {0.95f, 10, 9},  {1.0f, 10, 10},
+                        {0.03f, 49, 1},  {0.2f, 49, 9},   {0.85f, 49, 41}, {0.99f, 49, 48},
+                        {1.0f, 49, 49},  {0.0f, 49, 0},   {std::nextafter(0.7f, 0.0f), 10, 6}};
+  // The float nearest k / listSize lies below it: the exact product falls
+  // short of k, and only its rounding to single precision reaches k.
+  const Case roundedUp[] = {{0.7f, 10, 7},        {0.9f, 10, 9},         {1.0f / 49, 49, 1},
+                            {25.0f / 49, 49, 25}, {32.0f / 49, 49, 32}, {45.0f / 49, 49, 45}};
+  for (const Case& c : plain) EXPECT_EQ(stereo::layoutIndex(c.value, c.listSize), c.index) << c.value;
+  for (const Case& c : roundedUp) {
+    SCOPED_TRACE(::testing::Message() << c.value << " of " << c.listSize);
+    ASSERT_LT(static_cast<double>(c.listSize) * static_cast<double>(c.value), c.index) << "a case that tells";
+    EXPECT_EQ(stereo::layoutIndex(c.value, c.listSize), c.index);
+  }
 }
 
 TEST(Steps, ChecksReportInOrderAndStopTheFrame) {
