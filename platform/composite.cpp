@@ -18,6 +18,9 @@ Weights weightsFor(AlphaType type, uint32_t a1, uint32_t a2) {
       return {a1 * a2, (255u - a1) * a2, 65025u};
     case AlphaType::Plus:
     default:
+      // Not platform::mix255: plus weighs its sources by two alphas of their
+      // own, whose sum may pass 255 (saturating), and its sums reach
+      // 2 x 255 x 255, past where mix255's division by 255 is exact.
       return {a1, a2, 255u};
   }
 }

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "platform/buffer.h"
 #include "shell/frame.h"
 #include "shell/identity.h"
 #include "shell/instance.h"
@@ -20,7 +21,8 @@ struct EffectHooks {
   // After fMultiReady is set.
   int (*setupAfterReady)(PlugObj&) = nullptr;
   // After the shell's half of the teardown; must cope with a partly built
-  // instance (fields the set-up never reached are null).
+  // instance (fields the set-up never reached are null). Every effect's is
+  // destroyEffectState of its state's type.
   void (*teardown)(PlugObj&) = nullptr;
   // Function code 16 runs the frame on the frame set the host names (which
   // must be the instance's own, or none) rather than always on its own.
@@ -32,6 +34,15 @@ struct EffectHooks {
   // would read or write, the output possibly the host's frame.
   bool eyesOnLoan = false;
 };
+
+// The teardown hook of an effect whose set-up made its state with
+// platform::create: the state's destructor releases whatever the set-up
+// reached, and a state never made (null) is nothing.
+template <class State>
+void destroyEffectState(PlugObj& obj) noexcept {
+  platform::destroy(static_cast<State*>(obj.effect));
+  obj.effect = nullptr;
+}
 
 struct Deliverable {
   const Identity& identity;

@@ -9,9 +9,4 @@ bool allocateEffectFrames(EffectFrames& frames, const PlugObj& obj) {
   return frames.first != nullptr && frames.second != nullptr;
 }
 
-void releaseEffectFrames(EffectFrames& frames) {
-  frames.first.reset();
-  frames.second.reset();
-}
-
 }  // namespace shell

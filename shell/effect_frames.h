@@ -1,7 +1,7 @@
 #pragma once
 // The two effect frames that the feedback deliverables (echo loop, film strip,
 // camera shake) keep as the first fields of their effect state, and the one
-// teardown step they share.
+// set-up step they share. The state's destructor releases them.
 
 #include <cstdint>
 
@@ -18,9 +18,5 @@ struct EffectFrames {
 // Both frames zero-filled at the instance's frame size; false, with what was
 // taken kept for the teardown to release, when the memory cannot be had.
 [[nodiscard]] bool allocateEffectFrames(EffectFrames& frames, const PlugObj& obj);
-
-// Releases the first frame and then the second; both are null afterwards.
-// A pair the set-up never filled is released all the same.
-void releaseEffectFrames(EffectFrames& frames);
 
 }  // namespace shell

@@ -5,6 +5,7 @@
 
 #include "platform/parallel.h"
 #include "shell/lifecycle.h"
+#include "shell/wrappers.h"
 
 namespace shell {
 namespace {

@@ -43,7 +43,7 @@ struct PlugObj {
   OwnEyes lentInput;
   OwnEyes lentOutput;
 
-  // A slot as it stands; a frame reads its own FrameValues instead.
+  // A slot as it stands; a frame reads its own ParameterSnapshot instead.
   float param(uint32_t index) const { return paramSlots[index].value.load(std::memory_order_relaxed); }
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Instance creation and teardown, and the two frame wrappers.
+// Instance creation and teardown.
 
 #include "shell/deliverable.h"
 #include "shell/host_abi.h"
@@ -12,11 +12,5 @@ namespace shell {
 // overflow, or any allocation that fails.
 PlugObj* instantiate(const Deliverable& deliverable, const VideoInfoStruct& video);
 void deInstantiate(PlugObj* obj);
-
-uint32_t processFrame(PlugObj& obj, void* frame);
-uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames);
-// Function code 16: the frame once more on the loaded frame set, outside the
-// wrappers.
-uint32_t processFrameAgain(PlugObj& obj, void* input);
 
 }  // namespace shell

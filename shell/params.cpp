@@ -25,8 +25,8 @@ void formatParameterDisplay(ParamSlot& slot) {
   }
 }
 
-FrameValues takeFrameValues(std::span<ParamSlot> slots) {
-  FrameValues values{};
+ParameterSnapshot takeParameterSnapshot(std::span<ParamSlot> slots) {
+  ParameterSnapshot values{};
   values.count = std::min<std::size_t>(slots.size(), kMaxParameters);
   for (std::size_t i = 0; i < values.count; ++i) {
     float seen = slots[i].value.load(std::memory_order_relaxed);

@@ -41,9 +41,10 @@ inline float clampParameter(float value) {
   return std::max(0.0f, std::min(1.0f, value));
 }
 
-// One frame's parameter values: every step of the frame reads these and
-// never the slots, so a value set during the frame cannot reach it half-way.
-struct FrameValues {
+// One frame's clamped copy of the parameter slots: every step of the frame
+// reads it and never the slots, so a value set during the frame cannot reach
+// it half-way.
+struct ParameterSnapshot {
   std::array<float, kMaxParameters> value;
   std::size_t count;
   std::span<const float> all() const { return {value.data(), count}; }
@@ -53,6 +54,6 @@ struct FrameValues {
 // gets its clamped value back, so that a host reads it as the frame saw it,
 // unless the host set it again since it was read: that value is kept for the
 // next frame.
-FrameValues takeFrameValues(std::span<ParamSlot> slots);
+ParameterSnapshot takeParameterSnapshot(std::span<ParamSlot> slots);
 
 }  // namespace shell

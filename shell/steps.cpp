@@ -88,17 +88,6 @@ void lendInputEyes(PlugObj& obj, const MultiFrame& source, bool swapped) {
   lend(*obj.processMultiFrameIn1, obj.lentInput, first, second);
 }
 
-// A Frames output copies the effect's output eyes into the output record's:
-// the effect may write those directly, the first of the record (the host's
-// frame while a wrapper runs) in the eye that the copy would take from.
-void lendOutputEyes(PlugObj& obj, const MultiFrame& destination, bool swapped) {
-  uint8_t* first = destination.pEye1_FrameData;
-  uint8_t* second = destination.pEye2_FrameData;
-  if (first == nullptr || second == nullptr || first == second) return;
-  if (swapped) std::swap(first, second);
-  lend(*obj.processMultiFrameOut1, obj.lentOutput, first, second);
-}
-
 // Whether a frame set's input and output records 0 hold frames of the
 // instance's pixel size and size, which every buffer of the instance is made
 // for. A record without a buffer passes: the readiness checks refuse it with
@@ -120,29 +109,42 @@ bool sameImageSize(const MultiFrame& a, const MultiFrame& b) {
          a.eye2Width == b.eye2Width && a.eye2Height == b.eye2Height;
 }
 
+// Whatever the steps lent goes back when the frame leaves runFrameSteps, by
+// any path: a record left pointing at the host's frame would be written
+// through after the call.
+class LentEyesGuard {
+ public:
+  explicit LentEyesGuard(PlugObj& obj) : obj_(obj) {}
+  ~LentEyesGuard() { returnLentEyes(obj_); }
+  LentEyesGuard(const LentEyesGuard&) = delete;
+  LentEyesGuard& operator=(const LentEyesGuard&) = delete;
+
+ private:
+  PlugObj& obj_;
+};
+
 }  // namespace
 
-int runFrame(PlugObj& obj, MultiFrameSet* frames) {
+int runFrameSteps(PlugObj& obj, MultiFrameSet* frames) {
   if (!frameSetFitsInstance(obj, frames)) return -1;
   // Every effect has rules for 3- and 4-byte pixels only.
   const int32_t bytesPerPixel = bytesPerPixelForBitDepth(obj.bitDepth);
   if (bytesPerPixel != 3 && bytesPerPixel != 4) return -1;
-  const FrameValues values = takeFrameValues({obj.paramSlots, obj.deliverable->parameters.size()});
-  int answer = convertInputToEyes(obj, frames, values);
-  if (answer == 0) {
-    const MultiFrame& in = *obj.processMultiFrameIn1;
-    const MultiFrame& out = *obj.processMultiFrameOut1;
-    const FrameContext frame{obj.effect,
-                             values.all(),
-                             {{in.pEye1_FrameData, in.pEye2_FrameData}, {out.pEye1_FrameData, out.pEye2_FrameData}},
-                             obj.frameWidth,
-                             obj.frameHeight,
-                             bytesPerPixel,
-                             obj.orientation};
-    answer = obj.deliverable->hooks.frame(frame) == 0 ? convertEyesToOutput(obj, frames, values) : -1;
-  }
-  returnLentEyes(obj);
-  return answer;
+  const ParameterSnapshot values = takeParameterSnapshot({obj.paramSlots, obj.deliverable->parameters.size()});
+  const LentEyesGuard lent(obj);
+  if (convertInputToEyes(obj, frames, values) != 0) return -1;
+  lendOutputEyes(obj, frames, values);
+  const MultiFrame& in = *obj.processMultiFrameIn1;
+  const MultiFrame& out = *obj.processMultiFrameOut1;
+  const FrameContext frame{obj.effect,
+                           values.all(),
+                           {{in.pEye1_FrameData, in.pEye2_FrameData}, {out.pEye1_FrameData, out.pEye2_FrameData}},
+                           obj.frameWidth,
+                           obj.frameHeight,
+                           bytesPerPixel,
+                           obj.orientation};
+  if (obj.deliverable->hooks.frame(frame) != 0) return -1;
+  return convertEyesToOutput(obj, frames, values);
 }
 
 void returnLentEyes(PlugObj& obj) {
@@ -150,7 +152,7 @@ void returnLentEyes(PlugObj& obj) {
   giveBack(obj.processMultiFrameOut1, obj.lentOutput);
 }
 
-int convertInputToEyes(PlugObj& obj, MultiFrameSet* frames, const FrameValues& values) {
+int convertInputToEyes(PlugObj& obj, MultiFrameSet* frames, const ParameterSnapshot& values) {
   const StereoIndices stereo = stereoIndices(static_cast<uint32_t>(values.count));
   const float* v = values.value.data();
   obj.inputLayoutIndex = layoutIndex(v[stereo.inputType], kConversionRows);
@@ -184,17 +186,29 @@ int convertInputToEyes(PlugObj& obj, MultiFrameSet* frames, const FrameValues& v
     platform::showMessage(kInputCaption, "No conversion algorithm for this datatype");
     return -1;
   }
-
-  const int32_t outputCode = outputLayouts[std::clamp(obj.outputLayoutIndex, 0, kConversionColumns - 1)];
-  const MultiFrame* destination = frames->outCount > 0 ? frames->outFrames[0] : nullptr;
-  if (onLoan && (outputCode == Frames || outputCode == Undefined) && destination != nullptr &&
-      sameImageSize(*destination, *obj.processMultiFrameOut1)) {
-    lendOutputEyes(obj, *destination, switchEyesOut(obj, v[stereo.switchEyesOut]));
-  }
   return 0;
 }
 
-int convertEyesToOutput(PlugObj& obj, MultiFrameSet* frames, const FrameValues& values) {
+// A Frames output copies the effect's output eyes into the output record's:
+// the effect may write those directly, the first of the record (the host's
+// frame while a wrapper runs) in the eye that the copy would take from.
+void lendOutputEyes(PlugObj& obj, MultiFrameSet* frames, const ParameterSnapshot& values) {
+  if (!obj.deliverable->hooks.eyesOnLoan || frames == nullptr || obj.processMultiFrameOut1 == nullptr) return;
+  const int32_t code = outputLayouts[std::clamp(obj.outputLayoutIndex, 0, kConversionColumns - 1)];
+  const MultiFrame* destination = frames->outCount > 0 ? frames->outFrames[0] : nullptr;
+  if ((code != Frames && code != Undefined) || destination == nullptr ||
+      !sameImageSize(*destination, *obj.processMultiFrameOut1)) {
+    return;
+  }
+  uint8_t* first = destination->pEye1_FrameData;
+  uint8_t* second = destination->pEye2_FrameData;
+  if (first == nullptr || second == nullptr || first == second) return;
+  const StereoIndices stereo = stereoIndices(static_cast<uint32_t>(values.count));
+  if (switchEyesOut(obj, values.value[stereo.switchEyesOut])) std::swap(first, second);
+  lend(*obj.processMultiFrameOut1, obj.lentOutput, first, second);
+}
+
+int convertEyesToOutput(PlugObj& obj, MultiFrameSet* frames, const ParameterSnapshot& values) {
   if (frames == nullptr || frames->outCount <= 0 || frames->outFrames[0] == nullptr) return -1;
   // "3D Output Type" 1.0 selects the last entry (Undefined, converted as Frames).
   const int index = std::clamp(obj.outputLayoutIndex, 0, kConversionColumns - 1);

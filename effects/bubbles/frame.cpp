@@ -88,7 +88,7 @@ void runEffect(BubblesState& state, ParameterValues values, const shell::Eyes& e
   });
 }
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   runEffect(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes);
   return 0;
 }

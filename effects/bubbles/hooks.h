@@ -8,14 +8,14 @@
 namespace bubbles {
 
 // The effect on both eyes.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 // The effect only reads its input eyes and writes every byte of both output
 // eyes (the resample) without reading them. Function code 16 runs it on the
 // frame set the host names.
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupAfterReady = setupState,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<BubblesState>,
                                            .takesFrameSet = true,
                                            .eyesOnLoan = true};
 

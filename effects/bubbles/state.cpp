@@ -41,9 +41,4 @@ int setupState(shell::PlugObj& obj) {
   return createState(*state, obj.frameWidth, obj.frameHeight, shell::bytesPerPixelForBitDepth(obj.bitDepth));
 }
 
-void teardown(shell::PlugObj& obj) {
-  platform::destroy(static_cast<BubblesState*>(obj.effect));
-  obj.effect = nullptr;
-}
-
 }  // namespace bubbles

@@ -46,9 +46,7 @@ inline BubblesState& stateOf(auto& owner) { return shell::effectState<BubblesSta
 // first: a creation that cannot have them never builds a table.
 int createState(BubblesState& state, int32_t width, int32_t height, int32_t bytesPerPixel);
 
-// The shell's hooks: the state after fMultiReady, the release of whatever
-// exists.
+// The set-up hook: the state after fMultiReady.
 int setupState(shell::PlugObj& obj);
-void teardown(shell::PlugObj& obj);
 
 }  // namespace bubbles

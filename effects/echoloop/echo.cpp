@@ -19,8 +19,8 @@ int64_t fixed(float v) { return static_cast<int64_t>(65536.0f * v); }
 
 }  // namespace
 
-FrameValues frameValues(ParameterValues v, int32_t bytesPerPixel, int32_t orientation) {
-  FrameValues f{};
+EchoSettings echoSettings(ParameterValues v, int32_t bytesPerPixel, int32_t orientation) {
+  EchoSettings f{};
   f.blendWeight = scaled(256.0f, v[param::kBlend]);
   f.addMultiplier = scaled(2550.0f, v[param::kAddMul]);
   f.subMultiplier = scaled(2550.0f, v[param::kSubMul]);

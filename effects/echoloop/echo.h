@@ -1,5 +1,5 @@
 #pragma once
-// The echo loop's frame values: what a frame takes from the parameters, the
+// The echo loop's settings: what a frame takes from the parameters, the
 // pass it runs, where each output pixel samples the eye's previous output,
 // and the add/sub byte rule that mixes that sample with the input (the blend
 // rule is platform::blend256).
@@ -48,7 +48,7 @@ constexpr uint8_t addSubByte(int32_t source, int32_t input, int32_t add, int32_t
 
 // Everything a frame takes from the clamped parameters, each integer a
 // truncation of a single-precision product.
-struct FrameValues {
+struct EchoSettings {
   int32_t blendWeight;    // 256 x "Blend", 0 .. 256
   int32_t addMultiplier;  // 2550 x "Add Mul"
   int32_t subMultiplier;  // 2550 x "Sub Mul"
@@ -60,7 +60,7 @@ struct FrameValues {
   float angle;            // the rotation, radians in [0, 2 pi]
 };
 
-FrameValues frameValues(ParameterValues v, int32_t bytesPerPixel, int32_t orientation);
+EchoSettings echoSettings(ParameterValues v, int32_t bytesPerPixel, int32_t orientation);
 
 // The wobble offset of this frame: the setting on every other frame from the
 // first, 0 between; `wobbleState` holds the offset last used.

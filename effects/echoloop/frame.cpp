@@ -9,10 +9,10 @@
 
 namespace echoloop {
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   const ParameterValues values = frame.valuesOf<param::kCount>();
   const int32_t bpp = frame.bytesPerPixel;
-  const FrameValues f = frameValues(values, bpp, frame.orientation);
+  const EchoSettings f = echoSettings(values, bpp, frame.orientation);
   const EchoCase chosen = chooseCase(bpp, f.modeIndex, f.alphaLevel);
 
   EchoLoopState& state = stateOf(frame);

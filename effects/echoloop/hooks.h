@@ -8,16 +8,16 @@
 namespace echoloop {
 
 // The effect on both eyes: the echo pass, the previous outputs renewed.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 // The effect only reads the input eyes and writes every byte of the output
 // eyes (from the previous outputs where no pass runs), so the conversion
 // steps may lend it the records' buffers. Function code 16 runs it on the
 // frame set the host names.
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupFrames,
                                            .setupAfterReady = setupMotion,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<EchoLoopState>,
                                            .takesFrameSet = true,
                                            .eyesOnLoan = true};
 

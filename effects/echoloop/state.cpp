@@ -18,13 +18,4 @@ int setupMotion(shell::PlugObj& obj) {
   return 0;
 }
 
-void teardown(shell::PlugObj& obj) {
-  auto* state = static_cast<EchoLoopState*>(obj.effect);
-  if (state == nullptr) return;
-  shell::releaseEffectFrames(state->previousOutput);
-  shell::releaseEffectFrames(state->nextOutput);
-  platform::destroy(state);
-  obj.effect = nullptr;
-}
-
 }  // namespace echoloop

@@ -1,6 +1,6 @@
 #pragma once
 // The echo loop's instance state, kept behind PlugObj::effect, and its halves
-// of instance creation and teardown.
+// of instance creation.
 
 #include <cstdint>
 
@@ -29,7 +29,5 @@ inline EchoLoopState& stateOf(auto& owner) { return shell::effectState<EchoLoopS
 int setupFrames(shell::PlugObj& obj);
 // After fMultiReady: the angle and the wobble start at 0.
 int setupMotion(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
 
 }  // namespace echoloop

@@ -8,14 +8,14 @@
 namespace filmtiles {
 
 // The effect on both eyes: the grid's frame.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 // The effect only reads the input eyes and writes every byte of the output
 // eyes at the end, so the conversion steps may lend it the records' buffers.
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupMosaics,
                                            .setupAfterReady = setupGrid,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<FilmStripState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kSprocket1{kSprocket1Identity, kSprocketParameters, kHooks};

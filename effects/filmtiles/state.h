@@ -1,6 +1,6 @@
 #pragma once
-// The film strip's instance state, kept behind PlugObj::effect, its halves of
-// instance creation and teardown, and one frame of the effect on both eyes.
+// The film strip's instance state, kept behind PlugObj::effect, and its halves
+// of instance creation.
 
 #include <cstdint>
 
@@ -31,14 +31,5 @@ inline FilmStripState& stateOf(auto& owner) { return shell::effectState<FilmStri
 int setupMosaics(shell::PlugObj& obj);
 // After fMultiReady: a 2 by 2 grid recorded, no rotation, no wobble.
 int setupGrid(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
-
-// One frame on both eyes: the re-layout when the counts change, the
-// advance, the newest tile, and each mosaic copied into its shown grid and
-// its output eye. A frame too small (or too large) for a grid of 16.16
-// positions only copies.
-void runEffect(FilmStripState& state, ParameterValues v, const FrameShape& f, const EyeImages& eye1,
-               const EyeImages& eye2);
 
 }  // namespace filmtiles

@@ -8,15 +8,15 @@
 namespace lumakey {
 
 // The effect on both eyes: keyed and mixed.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 // The effect only reads the input eyes, and the mix writes every byte of the
 // output eyes without reading them, so the conversion steps may lend it the
 // records' buffers.
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTable,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<LumaKeyState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kGlowPull1{kGlowPull1Identity, kGlowPullParameters, kHooks};

@@ -1,6 +1,6 @@
 #pragma once
-// The luma key's instance state, kept behind PlugObj::effect, its halves of
-// instance creation and teardown, and one frame of the effect on both eyes.
+// The luma key's instance state, kept behind PlugObj::effect, and its halves
+// of instance creation.
 
 #include <cstdint>
 
@@ -28,11 +28,5 @@ inline LumaKeyState& stateOf(auto& owner) { return shell::effectState<LumaKeySta
 int setupImages(shell::PlugObj& obj);
 // After fMultiReady: the sine and cosine table.
 int setupTable(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
-
-// One frame on both eyes of the instance's size and pixel size: each eye's
-// keyed zoom, then its mix over the input by "Displacement" (doMix).
-void runLumaKey(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height);
 
 }  // namespace lumakey

@@ -3,7 +3,7 @@
 
 namespace morph {
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   renderFrame(frame);
   return 0;
 }

@@ -10,7 +10,7 @@
 namespace morph {
 
 // The render on both eyes, through the maps the set-up chose.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 template <const MapBuilders& Maps>
 int setupMaps(shell::PlugObj& obj) {
@@ -19,10 +19,10 @@ int setupMaps(shell::PlugObj& obj) {
 
 // The hooks of a deliverable that draws through the maps of Maps.
 template <const MapBuilders& Maps>
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupBeforeSlots,
                                            .setupAfterReady = setupMaps<Maps>,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<MorphState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kMorph1{kMorph1Identity, kMorphParameters, kHooks<kMorphMapBuilders>};

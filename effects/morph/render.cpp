@@ -309,7 +309,7 @@ void runBand(const FrameJob& job, int64_t band) {
 }
 
 template <class View, int Bpp, bool ShadeColour, bool ShadeAlpha>
-void runFrame(const FrameJob& job) {
+void runBands(const FrameJob& job) {
   // What one band moves: the view, two source reads, two work writes and
   // two mixes per pixel; a map build costs far more.
   int64_t bytes = int64_t{job.width} * (kQuarter<View> ? 4 : 1) * (sizeof(View) + 8 * Bpp);
@@ -319,20 +319,20 @@ void runFrame(const FrameJob& job) {
 }
 
 template <class View, int Bpp>
-void runFrameShaded(const FrameJob& job) {
-  if (job.strength.colour <= 0) return runFrame<View, Bpp, false, false>(job);
+void runBandsShaded(const FrameJob& job) {
+  if (job.strength.colour <= 0) return runBands<View, Bpp, false, false>(job);
   if constexpr (Bpp == 4) {
-    if (job.strength.alpha > 0) return runFrame<View, Bpp, true, true>(job);
+    if (job.strength.alpha > 0) return runBands<View, Bpp, true, true>(job);
   }
-  runFrame<View, Bpp, true, false>(job);
+  runBands<View, Bpp, true, false>(job);
 }
 
 template <class View>
-void runFrameOf(const FrameJob& job, int32_t bpp) {
+void runBandsOf(const FrameJob& job, int32_t bpp) {
   if (bpp == 4) {
-    runFrameShaded<View, 4>(job);
+    runBandsShaded<View, 4>(job);
   } else {
-    runFrameShaded<View, 3>(job);
+    runBandsShaded<View, 3>(job);
   }
 }
 
@@ -439,9 +439,9 @@ void renderFrame(const shell::FrameContext& frame) {
   job.upright = frame.orientation == 2;
   job.strength = strength;
   if (grid.quarter) {
-    runFrameOf<WideViewEntry>(job, bpp);
+    runBandsOf<WideViewEntry>(job, bpp);
   } else {
-    runFrameOf<ViewEntry>(job, bpp);
+    runBandsOf<ViewEntry>(job, bpp);
   }
 
   s.currentPending = false;

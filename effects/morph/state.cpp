@@ -135,9 +135,4 @@ int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders) {
   return 0;
 }
 
-void teardown(shell::PlugObj& obj) {
-  platform::destroy(static_cast<MorphState*>(obj.effect));
-  obj.effect = nullptr;
-}
-
 }  // namespace morph

@@ -1,5 +1,5 @@
 #pragma once
-// The effect's state in a morph or wormhole instance, its set-up and teardown.
+// The effect's state in a morph or wormhole instance, and its set-up.
 
 #include <cstdint>
 
@@ -148,14 +148,13 @@ int makeTwisterMap(MorphState& state, const MapInputs& inputs, int32_t n);
 // entries), without changing the state. For tests.
 void readMap(const MorphState& state, int mapNumber, MapEntry* out);
 
-// Effect halves of instance creation and teardown. Both set-up steps answer
-// 0, or -1 when memory could not be had (teardown then releases what exists).
+// Effect halves of instance creation. Both set-up steps answer 0, or -1 when
+// memory could not be had (teardown then releases what exists).
 // Everything a frame uses is allocated here; frames only fill it. The maps
 // the first frame reads, the current one and the target the "Twister Map" of
 // creation selects, are built here too, on the team: the first frame costs
 // what later ones do.
 int setupBeforeSlots(shell::PlugObj& obj);
 int setupAfterReady(shell::PlugObj& obj, const MapBuilders& builders);
-void teardown(shell::PlugObj& obj);
 
 }  // namespace morph

@@ -164,7 +164,7 @@ void runEffect(PainterlyState& state, ParameterValues values, const shell::Eyes&
   }
 }
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   runEffect(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes);
   return 0;
 }

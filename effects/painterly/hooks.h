@@ -8,14 +8,14 @@
 namespace painterly {
 
 // The effect on both eyes.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 // The effect reads its input eyes only and writes every byte of both output
 // eyes (the shading) before it reads them (the mix).
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTables,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<PainterlyState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kBrushes1{kBrushes1Identity, kBrushes1Parameters, kHooks};

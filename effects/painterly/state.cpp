@@ -55,9 +55,4 @@ int setupImages(shell::PlugObj& obj) {
 
 int setupTables(shell::PlugObj& obj) { return createTables(stateOf(obj), obj.param(param::kMode), RandomDraw{}); }
 
-void teardown(shell::PlugObj& obj) {
-  platform::destroy(static_cast<PainterlyState*>(obj.effect));
-  obj.effect = nullptr;
-}
-
 }  // namespace painterly

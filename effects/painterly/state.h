@@ -50,8 +50,8 @@ inline constexpr int64_t kNoiseSlack = 10000;
 // The state behind an instance or a frame.
 inline PainterlyState& stateOf(auto& owner) { return shell::effectState<PainterlyState>(owner); }
 
-// The two halves of creation, each answering 0 or -1. The result and mix
-// images, zeroed; then the rest, with "Mode" selecting the current mode. The
+// The two halves of creation, each answering 0 or -1. The result images,
+// zeroed; then the rest, with "Mode" selecting the current mode. The
 // noise bytes are drawn last, once every buffer exists, so a creation that
 // fails draws nothing.
 int createImages(PainterlyState& state, int32_t width, int32_t height, int32_t bytesPerPixel);
@@ -60,10 +60,9 @@ int createTables(PainterlyState& state, float mode, RandomDraw draw);
 // currentMode by "Mode".
 void selectMode(PainterlyState& state, float mode);
 
-// The shell's hooks: the state with its images before the parameter slots,
-// the rest after fMultiReady, and the release of whatever exists.
+// The set-up hooks: the state with its images before the parameter slots,
+// the rest after fMultiReady.
 int setupImages(shell::PlugObj& obj);
 int setupTables(shell::PlugObj& obj);
-void teardown(shell::PlugObj& obj);
 
 }  // namespace painterly

@@ -8,15 +8,15 @@
 namespace shake {
 
 // The effect on both eyes: both shaken, the previous outputs renewed.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 // The effect only reads the input eyes and writes every byte of the output
 // eyes, so the conversion steps may lend it the records' buffers. Function
 // code 16 runs it on the frame set the host names.
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupFrames,
                                            .setupAfterReady = setupChannels,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<ShakeState>,
                                            .takesFrameSet = true,
                                            .eyesOnLoan = true};
 

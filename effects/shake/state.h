@@ -1,11 +1,10 @@
 #pragma once
-// The camera shake's instance state, kept behind PlugObj::effect, its halves
-// of instance creation and teardown, and one frame of the effect on both eyes.
+// The camera shake's instance state, kept behind PlugObj::effect, and its
+// halves of instance creation.
 
 #include <cstdint>
 
 #include "effects/shake/shake.h"
-#include "effects/shake/warp.h"
 #include "shell/effect_frames.h"
 #include "shell/frame.h"
 #include "shell/instance.h"
@@ -30,23 +29,5 @@ inline ShakeState& stateOf(auto& owner) { return shell::effectState<ShakeState>(
 int setupFrames(shell::PlugObj& obj);
 // After fMultiReady: every channel at rest, its interval over.
 int setupChannels(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
-
-// One frame of 3- or 4-byte pixels: the draws, the channels moved, the map,
-// both eyes warped and kept as the next previous outputs.
-void runShake(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
-              int32_t bytesPerPixel, const RandomDraw& draw);
-
-// The frame's values before the warp, in the order of the draws: the shake,
-// the channels whose intervals end, the jitter. Moves the channels.
-struct FrameMotion {
-  ShakeMap map;
-  int32_t shift1;
-  int32_t shift2;
-  WarpSettings warp;
-};
-FrameMotion moveOneFrame(MotionChannels& channels, ParameterValues v, int32_t width, int32_t height,
-                         int32_t bytesPerPixel, const RandomDraw& draw);
 
 }  // namespace shake

@@ -1,9 +1,9 @@
-#include "effects/sinewarp/effect.h"
+#include "effects/sinewarp/frame.h"
 #include "effects/sinewarp/hooks.h"
 
 namespace sinewarp {
 
-int runFrame(const shell::FrameContext& frame) {
+int frameHook(const shell::FrameContext& frame) {
   runEffect(stateOf(frame), frame.valuesOf<param::kCount>(), frame.bytesPerPixel, frame.eyes);
   return 0;
 }

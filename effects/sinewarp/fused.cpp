@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstring>
 
-#include "effects/sinewarp/effect.h"
+#include "effects/sinewarp/frame.h"
 #include "platform/blend.h"
 #include "platform/parallel.h"
 #include "shell/eye_mix.h"

@@ -9,13 +9,13 @@
 namespace sinewarp {
 
 // The effect on both eyes; the state knows its variant.
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 template <Variant V>
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook,
                                            .setupBeforeSlots = setupImages,
                                            .setupAfterReady = setupTables<V>,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<SineWarpState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kRipple1{kRipple1Identity, kRipple1Parameters, kHooks<Variant::TwoAxis>};

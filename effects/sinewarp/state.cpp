@@ -36,9 +36,4 @@ template int setupTables<Variant::TwoAxis>(shell::PlugObj&);
 template int setupTables<Variant::Diagonal>(shell::PlugObj&);
 template int setupTables<Variant::Envelope>(shell::PlugObj&);
 
-void teardown(shell::PlugObj& obj) {
-  platform::destroy(static_cast<SineWarpState*>(obj.effect));
-  obj.effect = nullptr;
-}
-
 }  // namespace sinewarp

@@ -1,6 +1,6 @@
 #pragma once
 // The instance state all three sine-wave deliverables share, kept behind
-// PlugObj::effect, and its halves of instance creation and teardown.
+// PlugObj::effect, and its halves of instance creation.
 
 #include <cstdint>
 #include <optional>
@@ -63,7 +63,5 @@ int setupImages(shell::PlugObj& obj);
 // tables (column tables sized for the variant).
 template <Variant V>
 int setupTables(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
 
 }  // namespace sinewarp

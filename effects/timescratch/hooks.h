@@ -10,15 +10,15 @@ namespace timescratch {
 
 // The effect on both eyes.
 template <class V>
-int runFrame(const shell::FrameContext& frame);
+int frameHook(const shell::FrameContext& frame);
 
 // The effect reads only the input eyes and writes every output byte: the
 // conversion steps may lend it the records' buffers.
 template <class V>
-inline constexpr shell::EffectHooks kHooks{.frame = runFrame<V>,
+inline constexpr shell::EffectHooks kHooks{.frame = frameHook<V>,
                                            .setupBeforeSlots = setupHistory,
                                            .setupAfterReady = setupControls<V>,
-                                           .teardown = teardown,
+                                           .teardown = shell::destroyEffectState<ScratchState>,
                                            .eyesOnLoan = true};
 
 inline constexpr shell::Deliverable kScratch2{kScratch2Identity, kScratch2Parameters, kHooks<Variation2>};

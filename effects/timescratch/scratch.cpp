@@ -7,7 +7,7 @@
 #include <array>
 #include <cstring>
 
-#include "effects/timescratch/effect.h"
+#include "effects/timescratch/frame.h"
 #include "platform/parallel.h"
 #include "shell/eye_mix.h"
 #include "shell/luma_table.h"
@@ -108,8 +108,6 @@ void runEffect(ScratchState& state, std::span<const float, V::kCount> values, co
   HistoryRing& ring = state.ring;
   ring.index = wrapSlot(ring.index + 1);
   ring.written[ring.index] = true;
-  // The brightness table is a constant; the flag only records the first frame.
-  state.lumaTableReady = true;
   const Controls c = advanceControls<V>(state.smoothed, values, ring.index);
 
   Pass p{};

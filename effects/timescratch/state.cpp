@@ -36,7 +36,6 @@ template <class V>
 int setupControls(shell::PlugObj& obj) {
   ScratchState& state = stateOf(obj);
   state.ring.index = 0;
-  state.lumaTableReady = false;
   std::array<float, V::kCount> defaults{};
   for (uint32_t i = 0; i < V::kCount; ++i) defaults[i] = obj.deliverable->parameters[i].defaultValue;
   state.smoothed = creationValues<V>(std::span<const float, V::kCount>(defaults));
@@ -45,10 +44,5 @@ int setupControls(shell::PlugObj& obj) {
 
 template int setupControls<Variation1>(shell::PlugObj&);
 template int setupControls<Variation2>(shell::PlugObj&);
-
-void teardown(shell::PlugObj& obj) {
-  platform::destroy(static_cast<ScratchState*>(obj.effect));
-  obj.effect = nullptr;
-}
 
 }  // namespace timescratch

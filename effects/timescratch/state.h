@@ -1,6 +1,6 @@
 #pragma once
 // The instance state both time-scratch deliverables share, kept behind
-// PlugObj::effect, and its halves of instance creation and teardown.
+// PlugObj::effect, and its halves of instance creation.
 
 #include <array>
 #include <cstdint>
@@ -34,7 +34,6 @@ struct ScratchState {
   int32_t height;
   int32_t bytesPerPixel;  // of every history frame
   HistoryRing ring;
-  bool lumaTableReady;  // set by the instance's first frame
   Smoothed smoothed;
 };
 
@@ -48,11 +47,9 @@ inline ScratchState& stateOf(auto& owner) { return shell::effectState<ScratchSta
 // history frame first faults it in at about the cost of copying it. When one
 // cannot be had, all are released again and the answer is -1.
 int setupHistory(shell::PlugObj& obj);
-// After fMultiReady: ring index, first-frame flag and the smoothed fields
-// from the deliverable's defaults.
+// After fMultiReady: the ring index and the smoothed fields from the
+// deliverable's defaults.
 template <class V>
 int setupControls(shell::PlugObj& obj);
-// Releases whatever the set-up reached.
-void teardown(shell::PlugObj& obj);
 
 }  // namespace timescratch

@@ -11,6 +11,7 @@
 #include "platform/message.h"
 #include "shell/lifecycle.h"
 #include "shell/steps.h"
+#include "shell/wrappers.h"
 #include "tests/bubbles/reference.h"
 #include "tests/bubbles/support.h"
 #include "tests/support/team.h"
@@ -258,7 +259,7 @@ TEST(Frame, FrameSetOfAnotherSizeIsRefused) {
     const int32_t kept = c.record->*c.field;
     c.record->*c.field = c.value;
     platform::MessageRecorder recorder;
-    EXPECT_EQ(shell::runFrame(*obj, obj->fMulti), -1);
+    EXPECT_EQ(shell::runFrameSteps(*obj, obj->fMulti), -1);
     EXPECT_TRUE(recorder.messages().empty());
     c.record->*c.field = kept;
     EXPECT_EQ(obj->paramSlots[param::kSpeed].value, 3.0f);
@@ -266,7 +267,7 @@ TEST(Frame, FrameSetOfAnotherSizeIsRefused) {
     EXPECT_TRUE(testing::sameBits(testing::mapOf(state.warpMapEye1.get(), W * H), before.map1));
     EXPECT_TRUE(testing::sameBits(testing::mapOf(state.warpMapEye2.get(), W * H), before.map2));
   }
-  EXPECT_EQ(shell::runFrame(*obj, obj->fMulti), 0);
+  EXPECT_EQ(shell::runFrameSteps(*obj, obj->fMulti), 0);
   EXPECT_EQ(obj->paramSlots[param::kSpeed].value, 1.0f);
   EXPECT_FALSE(sameCloud(state.cloud, before.cloud));
   shell::deInstantiate(obj);

@@ -43,45 +43,45 @@ Values neutral() {
   return v;
 }
 
-TEST(FrameValues, WorkedNumbers) {
+TEST(EchoSettings, WorkedNumbers) {
   struct Case {
     const char* what;
     uint32_t index;
     float value;
-    int32_t FrameValues::*field;
+    int32_t EchoSettings::*field;
     int32_t expected;
   };
   const Case cases[] = {
-      {"Blend 0.15", param::kBlend, 0.15f, &FrameValues::blendWeight, 38},
-      {"Blend 1", param::kBlend, 1.0f, &FrameValues::blendWeight, 256},
-      {"Add Mul 0.09", param::kAddMul, 0.09f, &FrameValues::addMultiplier, 229},
-      {"Add Mul 0.09 weight", param::kAddMul, 0.09f, &FrameValues::addWeight, 33},
+      {"Blend 0.15", param::kBlend, 0.15f, &EchoSettings::blendWeight, 38},
+      {"Blend 1", param::kBlend, 1.0f, &EchoSettings::blendWeight, 256},
+      {"Add Mul 0.09", param::kAddMul, 0.09f, &EchoSettings::addMultiplier, 229},
+      {"Add Mul 0.09 weight", param::kAddMul, 0.09f, &EchoSettings::addWeight, 33},
       // Single precision: 2550 x 0.04f rounds up to 102.
-      {"Sub Mul 0.04", param::kSubMul, 0.04f, &FrameValues::subMultiplier, 102},
-      {"Sub Mul 0.04 weight", param::kSubMul, 0.04f, &FrameValues::subWeight, 15},
-      {"Sub Mul 0.5", param::kSubMul, 0.5f, &FrameValues::subMultiplier, 1275},
-      {"Sub Mul 0.5 weight", param::kSubMul, 0.5f, &FrameValues::subWeight, 189},
-      {"Blend Mode 0.6", param::kBlendMode, 0.6f, &FrameValues::modeIndex, 6},
-      {"Blend Mode 0.59", param::kBlendMode, 0.59f, &FrameValues::modeIndex, 5},
-      {"Blend Mode 1", param::kBlendMode, 1.0f, &FrameValues::modeIndex, 10},
-      {"Blend Mode 0.75", param::kBlendMode, 0.75f, &FrameValues::modeIndex, 7},
-      {"Process Alpha 0.004", param::kProcessAlpha, 0.004f, &FrameValues::alphaLevel, 1},
-      {"Process Alpha 0.0039", param::kProcessAlpha, 0.0039f, &FrameValues::alphaLevel, 0},
-      {"Wobble 0.05", param::kWobble, 0.05f, &FrameValues::wobbleSetting, 1},
-      {"Wobble 0.049", param::kWobble, 0.049f, &FrameValues::wobbleSetting, 0},
-      {"Wobble 1", param::kWobble, 1.0f, &FrameValues::wobbleSetting, 20},
+      {"Sub Mul 0.04", param::kSubMul, 0.04f, &EchoSettings::subMultiplier, 102},
+      {"Sub Mul 0.04 weight", param::kSubMul, 0.04f, &EchoSettings::subWeight, 15},
+      {"Sub Mul 0.5", param::kSubMul, 0.5f, &EchoSettings::subMultiplier, 1275},
+      {"Sub Mul 0.5 weight", param::kSubMul, 0.5f, &EchoSettings::subWeight, 189},
+      {"Blend Mode 0.6", param::kBlendMode, 0.6f, &EchoSettings::modeIndex, 6},
+      {"Blend Mode 0.59", param::kBlendMode, 0.59f, &EchoSettings::modeIndex, 5},
+      {"Blend Mode 1", param::kBlendMode, 1.0f, &EchoSettings::modeIndex, 10},
+      {"Blend Mode 0.75", param::kBlendMode, 0.75f, &EchoSettings::modeIndex, 7},
+      {"Process Alpha 0.004", param::kProcessAlpha, 0.004f, &EchoSettings::alphaLevel, 1},
+      {"Process Alpha 0.0039", param::kProcessAlpha, 0.0039f, &EchoSettings::alphaLevel, 0},
+      {"Wobble 0.05", param::kWobble, 0.05f, &EchoSettings::wobbleSetting, 1},
+      {"Wobble 0.049", param::kWobble, 0.049f, &EchoSettings::wobbleSetting, 0},
+      {"Wobble 1", param::kWobble, 1.0f, &EchoSettings::wobbleSetting, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Values v = defaults();
     v[c.index] = c.value;
-    EXPECT_EQ(frameValues(v, 4, 1).*c.field, c.expected);
+    EXPECT_EQ(echoSettings(v, 4, 1).*c.field, c.expected);
   }
   // 3-byte pixels have no alpha byte to process.
-  EXPECT_EQ(frameValues(defaults(), 3, 1).alphaLevel, 0);
+  EXPECT_EQ(echoSettings(defaults(), 3, 1).alphaLevel, 0);
 }
 
-TEST(FrameValues, RotationAngleByOrientation) {
+TEST(EchoSettings, RotationAngleByOrientation) {
   constexpr double kPi = std::numbers::pi;
   struct Case {
     float rotation;
@@ -96,13 +96,13 @@ TEST(FrameValues, RotationAngleByOrientation) {
     SCOPED_TRACE(::testing::Message() << "Rotation " << c.rotation << ", orientation " << c.orientation);
     Values v = defaults();
     v[param::kRotation] = c.rotation;
-    const float a = frameValues(v, 4, c.orientation).angle;
+    const float a = echoSettings(v, 4, c.orientation).angle;
     EXPECT_NEAR(a, c.radians, 1e-6);
     EXPECT_GE(a, 0.0f);
   }
 }
 
-TEST(FrameValues, WobbleOnEveryOtherFrame) {
+TEST(EchoSettings, WobbleOnEveryOtherFrame) {
   for (int32_t setting : {1, 20}) {
     int32_t state = 0;
     for (int frame = 0; frame < 6; ++frame) {

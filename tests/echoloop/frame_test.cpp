@@ -9,6 +9,7 @@
 #include "effects/echoloop/hooks.h"
 #include "shell/lifecycle.h"
 #include "shell/steps.h"
+#include "shell/wrappers.h"
 
 namespace echoloop {
 namespace {
@@ -46,7 +47,7 @@ TEST(Instance, CreationGivesBlackPreviousOutputsAndNoMotion) {
   EXPECT_EQ(shell::instantiate(kEchoLoop1, {8, 8, shell::kBitDepth16, 1}), nullptr);
 }
 
-// The shared teardown step on a pair the set-up only half filled; the
+// The teardown on a state whose frames the set-up only half filled; the
 // sanitizer build reports anything left behind.
 TEST(Instance, TeardownReleasesAPartlyBuiltState) {
   shell::PlugObj obj{};
@@ -55,13 +56,8 @@ TEST(Instance, TeardownReleasesAPartlyBuiltState) {
   obj.bitDepth = 2;
   ASSERT_EQ(setupFrames(obj), 0);
   stateOf(obj).previousOutput.second.reset();
-  teardown(obj);
+  kEchoLoop1.hooks.teardown(obj);
   EXPECT_EQ(obj.effect, nullptr);
-
-  shell::EffectFrames frames{platform::allocateZeroed<uint8_t>(16), platform::allocateZeroed<uint8_t>(16)};
-  shell::releaseEffectFrames(frames);
-  EXPECT_EQ(frames.first, nullptr);
-  EXPECT_EQ(frames.second, nullptr);
 }
 
 // A set whose input record 0 does not hold the instance's frames is refused
@@ -99,14 +95,14 @@ TEST(Frame, ASetThatDoesNotFitTheInstanceChangesNothing) {
     record.eye2Height = c.height;
     stereo::MultiFrameSet set = *obj.fMulti;
     set.inFrames[0] = &record;
-    EXPECT_EQ(shell::runFrame(obj, &set), -1);
+    EXPECT_EQ(shell::runFrameSteps(obj, &set), -1);
     EXPECT_EQ(instance.previous(1), previous1);
     EXPECT_EQ(instance.previous(2), previous2);
     EXPECT_EQ(instance.state().angle, angle);
     EXPECT_EQ(instance.state().wobbleState, wobble);
   }
   // The instance's own set goes through and moves the wobble on.
-  EXPECT_EQ(shell::runFrame(obj, obj.fMulti), 0);
+  EXPECT_EQ(shell::runFrameSteps(obj, obj.fMulti), 0);
   EXPECT_EQ(instance.state().wobbleState, 0);
 }
 

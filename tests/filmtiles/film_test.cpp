@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "effects/filmtiles/frame.h"
 #include "effects/filmtiles/hooks.h"
 #include "tests/filmtiles/plain.h"
 #include "tests/support/frames.h"
@@ -30,7 +31,7 @@ Values defaults() {
   return v;
 }
 
-TEST(FrameValues, CountsFeedAndFlips) {
+TEST(Settings, CountsFeedAndFlips) {
   struct Count {
     float value;
     int32_t side, expected;
@@ -193,7 +194,7 @@ TEST(Instance, ANewInstanceRecordsATwoByTwoGridOverBlackMosaics) {
     EXPECT_EQ(s.previous.tileH, 9u * 65536 / 2);
     EXPECT_EQ(s.angle, 0.0f);
     EXPECT_EQ(s.wobbleState, 0);
-    teardown(obj);
+    kSprocket1.hooks.teardown(obj);
     EXPECT_EQ(obj.effect, nullptr);
   }
 }

@@ -5,7 +5,7 @@
 // thread, and the newest tile pixel by pixel. Plain and slow on purpose: the
 // plug-in's frame is held against it.
 
-#include "effects/filmtiles/state.h"
+#include "effects/filmtiles/frame.h"
 
 namespace filmtiles::testing {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "effects/lumakey/state.h"
+#include "effects/lumakey/frame.h"
 #include "shell/lifecycle.h"
 #include "tests/lumakey/plain.h"
 #include "tests/lumakey/support.h"
@@ -313,7 +313,7 @@ TEST(Instance, CreationAndTeardown) {
   obj.bitDepth = 2;
   ASSERT_EQ(setupImages(obj), 0);
   stateOf(obj).zoomEye2.reset();
-  teardown(obj);
+  kGlowPull1.hooks.teardown(obj);
   EXPECT_EQ(obj.effect, nullptr);
 }
 

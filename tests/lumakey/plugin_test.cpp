@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/lumakey/frame.h"
 #include "tests/host/plugin_host.h"
 #include "tests/lumakey/support.h"
 #include "tests/support/identity.h"

@@ -29,7 +29,7 @@ class EffectInstance {
     }
     ok_ = ok_ && morph::setupAfterReady(*obj_, builders) == 0;
   }
-  ~EffectInstance() { morph::teardown(*obj_); }
+  ~EffectInstance() { morph::kMorph1.hooks.teardown(*obj_); }
   EffectInstance(const EffectInstance&) = delete;
   EffectInstance& operator=(const EffectInstance&) = delete;
 
@@ -42,7 +42,7 @@ class EffectInstance {
 
   // One frame as the shell hands it over: the slots' values, these eyes.
   void frame(testsupport::TwoEyeFrame& in, testsupport::TwoEyeFrame& out) {
-    const shell::FrameValues values = shell::takeFrameValues({obj_->paramSlots, morph::param::kCount});
+    const shell::ParameterSnapshot values = shell::takeParameterSnapshot({obj_->paramSlots, morph::param::kCount});
     morph::renderFrame({obj_->effect,
                         values.all(),
                         {{in.eye1.data(), in.eye2.data()}, {out.eye1.data(), out.eye2.data()}},

@@ -485,9 +485,9 @@ TEST(MorphRender, SetupRefusesPositionsBeyondThirtyTwoBitsAndTearsDown) {
   half.frameHeight = 8;
   half.bitDepth = kBits32;
   ASSERT_EQ(setupBeforeSlots(half), 0);
-  teardown(half);
+  kMorph1.hooks.teardown(half);
   EXPECT_EQ(half.effect, nullptr);
-  teardown(half);
+  kMorph1.hooks.teardown(half);
 }
 
 }  // namespace

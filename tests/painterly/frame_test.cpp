@@ -154,7 +154,7 @@ TEST(Instance, TeardownCopesWithAPartlyBuiltInstance) {
   obj.bitDepth = 2;
   ASSERT_EQ(setupImages(obj), 0);
   ASSERT_NE(obj.effect, nullptr);
-  teardown(obj);
+  kBrushes1.hooks.teardown(obj);
   EXPECT_EQ(obj.effect, nullptr);
 }
 

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "effects/shake/frame.h"
 #include "effects/shake/hooks.h"
 #include "platform/message.h"
 #include "shell/lifecycle.h"
 #include "shell/steps.h"
+#include "shell/wrappers.h"
 #include "tests/shake/plain.h"
 #include "tests/shake/support.h"
 // g++ 12 at -O3 takes GuardedImage's memset bound for possibly negative (a
@@ -79,7 +81,7 @@ TEST(Instance, TeardownReleasesAPartlyBuiltState) {
   obj.bitDepth = 2;
   ASSERT_EQ(setupFrames(obj), 0);
   stateOf(obj).nextOutput.first.reset();
-  teardown(obj);
+  kJitter1.hooks.teardown(obj);
   EXPECT_EQ(obj.effect, nullptr);
 }
 
@@ -202,14 +204,14 @@ TEST(Frame, ASetThatDoesNotFitTheInstanceChangesNothing) {
     record.eye2Height = c.height;
     stereo::MultiFrameSet set = *obj.fMulti;
     set.inFrames[0] = &record;
-    EXPECT_EQ(shell::runFrame(obj, &set), -1);
+    EXPECT_EQ(shell::runFrameSteps(obj, &set), -1);
     EXPECT_EQ(instance.previous(1), previous1);
     EXPECT_EQ(instance.previous(2), previous2);
     EXPECT_TRUE(sameChannels(instance.state().channels, channels));
   }
   EXPECT_TRUE(recorder.messages().empty());
   // The instance's own set goes through and renews the previous outputs.
-  EXPECT_EQ(shell::runFrame(obj, obj.fMulti), 0);
+  EXPECT_EQ(shell::runFrameSteps(obj, obj.fMulti), 0);
   EXPECT_NE(instance.previous(1), previous1);
 }
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "effects/shake/state.h"
+#include "effects/shake/frame.h"
 
 namespace shake::testing {
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/shake/frame.h"
 #include "tests/host/plugin_host.h"
 #include "tests/shake/support.h"
 #include "tests/support/identity.h"

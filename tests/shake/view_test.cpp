@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "effects/shake/state.h"
+#include "effects/shake/frame.h"
 #include "tests/shake/support.h"
 
 namespace shake::testing {

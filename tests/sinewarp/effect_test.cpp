@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "effects/sinewarp/effect.h"
+#include "effects/sinewarp/frame.h"
 #include "tests/sinewarp/straight.h"
 #include "tests/sinewarp/support.h"
 #include "tests/support/team.h"
@@ -53,7 +53,7 @@ TEST(Instance, TeardownCopesWithAPartlyBuiltInstance) {
   imagesOnly.bitDepth = 2;
   ASSERT_EQ(setupImages(imagesOnly), 0);
   ASSERT_NE(imagesOnly.effect, nullptr);
-  teardown(imagesOnly);
+  kRipple1.hooks.teardown(imagesOnly);
   EXPECT_EQ(imagesOnly.effect, nullptr);
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "effects/sinewarp/effect.h"
+#include "effects/sinewarp/frame.h"
 
 namespace sinewarp {
 

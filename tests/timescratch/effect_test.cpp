@@ -52,7 +52,6 @@ void checkCreation(const Smoothed& expected) {
     ASSERT_TRUE(instance.ok());
     ScratchState& s = instance.state();
     EXPECT_EQ(s.ring.index, 0);
-    EXPECT_FALSE(s.lumaTableReady);
     EXPECT_EQ(std::count(s.ring.written.begin(), s.ring.written.end(), true), 0);
     EXPECT_EQ(bytesOf({s.ring.blank.get(), instance.imageBytes()}), std::vector<uint8_t>(instance.imageBytes(), 0));
     EXPECT_EQ(bitsOf(s.smoothed), bitsOf(expected));
@@ -91,9 +90,9 @@ TEST(Instance, TeardownCopesWithAPartlyBuiltInstance) {
   historyOnly.bitDepth = 2;
   ASSERT_EQ(setupHistory(historyOnly), 0);
   ASSERT_NE(historyOnly.effect, nullptr);
-  teardown(historyOnly);
+  kScratch2.hooks.teardown(historyOnly);
   EXPECT_EQ(historyOnly.effect, nullptr);
-  teardown(historyOnly);  // nothing left to release
+  kScratch2.hooks.teardown(historyOnly);  // nothing left to release
 }
 
 // ---------------------------------------------------------------------------
@@ -386,7 +385,6 @@ void compareWithTheStraightSteps(int threads) {
         ASSERT_TRUE(eyes.guardsIntact());
         const ScratchState& s = fast.state();
         ASSERT_EQ(s.ring.index, straight.index());
-        ASSERT_TRUE(s.lumaTableReady);
         const Smoothed& f = s.smoothed;
         const std::array<float, 8> fields = {f.warpMiddle, f.warpRange, f.lumaMiddle, f.lumaRange,
                                              f.shiftEye1,  f.shiftEye2, f.changeLow,  f.changeSpan};

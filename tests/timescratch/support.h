@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "effects/timescratch/effect.h"
+#include "effects/timescratch/frame.h"
 #include "effects/timescratch/hooks.h"
 #include "shell/instance.h"
 #include "tests/support/effect_state.h"

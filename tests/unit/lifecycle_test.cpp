@@ -11,6 +11,7 @@
 #include "shell/deliverable.h"
 #include "shell/frame_records.h"
 #include "shell/lifecycle.h"
+#include "shell/wrappers.h"
 
 namespace {
 

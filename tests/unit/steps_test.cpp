@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/message.h"
 #include "shell/deliverable.h"
 #include "shell/lifecycle.h"
 #include "shell/steps.h"
+#include "shell/wrappers.h"
 #include "tests/support/unit_deliverable.h"
 
 namespace {
@@ -39,14 +41,34 @@ int loggingEffect(const shell::FrameContext& frame) {
 
 constexpr shell::Deliverable kDeliverable{testsupport::kUnitIdentity, testsupport::kUnitParameters,
                                           {.frame = loggingEffect, .takesFrameSet = true}};
+
+// An effect that may be lent the records' eyes, and that throws when asked
+// to: none in the product does, but a throw must not leave a record pointing
+// at buffers that are not its own (the host's frame among them).
+struct LendingLog {
+  bool throwInFrame = false;
+  shell::Eyes seen{};
+};
+LendingLog lendingLog;
+
+int lendingEffect(const shell::FrameContext& frame) {
+  lendingLog.seen = frame.eyes;
+  if (lendingLog.throwInFrame) throw std::runtime_error("the effect failed");
+  return testsupport::copyEyes(frame);
+}
+
+constexpr shell::Deliverable kLendingDeliverable{testsupport::kUnitIdentity, testsupport::kUnitParameters,
+                                                 {.frame = lendingEffect, .takesFrameSet = true, .eyesOnLoan = true}};
 constexpr int W = 6, H = 4;
 
 struct Instance {
-  shell::PlugObj* obj = shell::instantiate(kDeliverable, {W, H, shell::kBitDepth32, 1});
+  shell::PlugObj* obj;
   std::vector<uint8_t> frame = std::vector<uint8_t>(W * H * 4, 40);
-  Instance() {
+  explicit Instance(const shell::Deliverable& deliverable = kDeliverable)
+      : obj(shell::instantiate(deliverable, {W, H, shell::kBitDepth32, 1})) {
     effectLog = EffectLog{};
     effectLog.obj = obj;
+    lendingLog = LendingLog{};
   }
   ~Instance() { shell::deInstantiate(obj); }
   void set(uint32_t index, float value) { obj->paramSlots[index].value = value; }
@@ -57,19 +79,28 @@ struct Instance {
     ASSERT_EQ(shell::processFrame(*obj, copy.data()), 0u);
     effectLog.runs = 0;
   }
-  int run() { return shell::runFrame(*obj, obj->fMulti); }
+  int run() { return shell::runFrameSteps(*obj, obj->fMulti); }
 };
 
 TEST(Steps, LayoutIndexRoundsTheProductToSinglePrecision) {
-  const struct {
+  struct Case {
     float value;
     int32_t listSize, index;
-  } cases[] = {{0.7f, 10, 7},   {0.9f, 10, 9},   {0.65f, 10, 6},  {0.15f, 10, 1},  {0.95f, 10, 9},
-               {1.0f, 10, 10},  {0.03f, 49, 1},  {0.2f, 49, 9},   {0.85f, 49, 41}, {0.99f, 49, 48},
-               {1.0f, 49, 49},  {0.0f, 49, 0}};
-  for (const auto& c : cases) EXPECT_EQ(stereo::layoutIndex(c.value, c.listSize), c.index) << c.value;
-  // In double precision 10 x 0.7f would give 6.
-  EXPECT_EQ(static_cast<int>(10.0 * static_cast<double>(0.7f)), 6);
+  };
+  // Products that truncate alike in any precision.
+  const Case plain[] = {{0.65f, 10, 6},  {0.15f, 10, 1},  {0.95f, 10, 9},  {1.0f, 10, 10},
+                        {0.03f, 49, 1},  {0.2f, 49, 9},   {0.85f, 49, 41}, {0.99f, 49, 48},
+                        {1.0f, 49, 49},  {0.0f, 49, 0},   {std::nextafter(0.7f, 0.0f), 10, 6}};
+  // The float nearest k / listSize lies below it: the exact product falls
+  // short of k, and only its rounding to single precision reaches k.
+  const Case roundedUp[] = {{0.7f, 10, 7},        {0.9f, 10, 9},         {1.0f / 49, 49, 1},
+                            {25.0f / 49, 49, 25}, {32.0f / 49, 49, 32}, {45.0f / 49, 49, 45}};
+  for (const Case& c : plain) EXPECT_EQ(stereo::layoutIndex(c.value, c.listSize), c.index) << c.value;
+  for (const Case& c : roundedUp) {
+    SCOPED_TRACE(::testing::Message() << c.value << " of " << c.listSize);
+    ASSERT_LT(static_cast<double>(c.listSize) * static_cast<double>(c.value), c.index) << "a case that tells";
+    EXPECT_EQ(stereo::layoutIndex(c.value, c.listSize), c.index);
+  }
 }
 
 TEST(Steps, ChecksReportInOrderAndStopTheFrame) {
@@ -107,7 +138,7 @@ TEST(Steps, ChecksReportInOrderAndStopTheFrame) {
   }
   Instance inst;
   platform::MessageRecorder recorder;
-  EXPECT_EQ(shell::runFrame(*inst.obj, nullptr), -1);
+  EXPECT_EQ(shell::runFrameSteps(*inst.obj, nullptr), -1);
   EXPECT_EQ(inst.run(), -1) << "counts still 0";
   EXPECT_EQ(effectLog.runs, 0);
   EXPECT_EQ(recorder.messages(), (Messages{{"Qov_Multi_Input3DConversion", "fMulti == NULL"},
@@ -154,6 +185,60 @@ TEST(Steps, ClampIndicesAndRequests) {
   EXPECT_EQ(inst.obj->outputLayoutIndex, 49);
 }
 
+// The input step converts, lending the input eyes where a Frames copy would
+// go onto itself, and lends nothing else; the output eyes are lent by their
+// own step, in the order "Switch Eyes Out" asks, and both come back.
+TEST(Steps, OutputEyesAreLentByTheirOwnStep) {
+  for (const auto& [switchEyesOut, swapped] : {std::pair{0.0f, false}, std::pair{1.0f, true}}) {
+    SCOPED_TRACE(switchEyesOut);
+    Instance inst(kLendingDeliverable);
+    inst.load();
+    inst.set(kIdx.switchEyesOut, switchEyesOut);
+    shell::PlugObj& obj = *inst.obj;
+    const stereo::MultiFrame ownIn = *obj.processMultiFrameIn1, ownOut = *obj.processMultiFrameOut1;
+    const stereo::MultiFrame& source = *obj.fMulti->inFrames[0];
+    const stereo::MultiFrame& destination = *obj.fMulti->outFrames[0];
+    const shell::ParameterSnapshot values =
+        shell::takeParameterSnapshot({obj.paramSlots, testsupport::kUnitParameters.size()});
+
+    ASSERT_EQ(shell::convertInputToEyes(obj, obj.fMulti, values), 0);
+    EXPECT_EQ(obj.processMultiFrameIn1->pEye1_FrameData, source.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye1_FrameData, ownOut.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye2_FrameData, ownOut.pEye2_FrameData);
+
+    shell::lendOutputEyes(obj, obj.fMulti, values);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye1_FrameData,
+              swapped ? destination.pEye2_FrameData : destination.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye2_FrameData,
+              swapped ? destination.pEye1_FrameData : destination.pEye2_FrameData);
+
+    shell::returnLentEyes(obj);
+    EXPECT_EQ(obj.processMultiFrameIn1->pEye1_FrameData, ownIn.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameIn1->pEye2_FrameData, ownIn.pEye2_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye1_FrameData, ownOut.pEye1_FrameData);
+    EXPECT_EQ(obj.processMultiFrameOut1->pEye2_FrameData, ownOut.pEye2_FrameData);
+  }
+}
+
+TEST(Steps, LentEyesComeBackWhenTheEffectThrows) {
+  Instance inst(kLendingDeliverable);
+  inst.load();
+  shell::PlugObj& obj = *inst.obj;
+  const stereo::MultiFrame ownIn = *obj.processMultiFrameIn1, ownOut = *obj.processMultiFrameOut1;
+  lendingLog.throwInFrame = true;
+  EXPECT_THROW(static_cast<void>(shell::runFrameSteps(obj, obj.fMulti)), std::runtime_error);
+  // The effect was lent both records' eyes ...
+  EXPECT_EQ(lendingLog.seen.input[0], obj.fMulti->inFrames[0]->pEye1_FrameData);
+  EXPECT_EQ(lendingLog.seen.output[0], obj.fMulti->outFrames[0]->pEye1_FrameData);
+  // ... and the records hold their own again.
+  EXPECT_EQ(obj.processMultiFrameIn1->pEye1_FrameData, ownIn.pEye1_FrameData);
+  EXPECT_EQ(obj.processMultiFrameIn1->pEye2_FrameData, ownIn.pEye2_FrameData);
+  EXPECT_EQ(obj.processMultiFrameOut1->pEye1_FrameData, ownOut.pEye1_FrameData);
+  EXPECT_EQ(obj.processMultiFrameOut1->pEye2_FrameData, ownOut.pEye2_FrameData);
+  EXPECT_EQ(obj.lentInput.eye1, nullptr);
+  EXPECT_EQ(obj.lentOutput.eye1, nullptr);
+}
+
 TEST(Steps, FailedInputConversionStopsBeforeTheEffect) {
   Instance inst;
   inst.load();
@@ -161,7 +246,8 @@ TEST(Steps, FailedInputConversionStopsBeforeTheEffect) {
   source.bytesPerPixel = 2;
   inst.obj->processMultiFrameIn1->bytesPerPixel = 2;
   platform::MessageRecorder recorder;
-  const shell::FrameValues values = shell::takeFrameValues({inst.obj->paramSlots, testsupport::kUnitParameters.size()});
+  const shell::ParameterSnapshot values =
+      shell::takeParameterSnapshot({inst.obj->paramSlots, testsupport::kUnitParameters.size()});
   EXPECT_EQ(shell::convertInputToEyes(*inst.obj, inst.obj->fMulti, values), -1);
   EXPECT_EQ(recorder.messages(),
             (Messages{{"copyFromFramesToFrames Error.", "No support unless 24bit or 32bit pixeldata for this function."},
