@@ -1,8 +1,10 @@
 // Two host threads on one library, as a host renders two layers: each thread
 // has its own instance and runs 1920 x 1080 x 32 frames back to back for a
-// few seconds, the picture put back before every frame, untimed. The same
+// few seconds, each frame on the output of the one before. The same
 // library's frame on one thread alone, measured first, is the yardstick:
 //   alone_ms       median frame of one host thread alone
+//   alone_p99      its 99th-percentile frame over alone_ms: the spread of
+//                  the effect's own frames, which two threads cannot narrow
 //   p50_x_alone    the slower thread's median frame over alone_ms
 //   p99_x_alone    the slower thread's 99th-percentile frame over alone_ms
 //   worst_ms       the longest frame of either thread
@@ -43,11 +45,11 @@ struct Layer {
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
 
-  // Frames until `stop`, each timed; false when one failed.
+  // Frames until `stop`, each timed, back to back on the last output as a
+  // feedback chain runs; false when one failed.
   bool run(const std::vector<uint8_t>& picture, const std::atomic<bool>& stop) {
     std::vector<uint8_t> frame = picture;
     while (!stop.load(std::memory_order_relaxed)) {
-      std::copy(picture.begin(), picture.end(), frame.begin());
       const auto start = Clock::now();
       if (plugin.processFrame(instance, frame.data()) != 0) return false;
       times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
@@ -91,6 +93,7 @@ void BM_TwoHostThreads(benchmark::State& state) {
            forAWhile(second, picture, std::chrono::milliseconds(500));
     }).join();
     const double alone = qovbench::median(first.times);
+    state.counters["alone_p99"] = percentile(first.times, 0.99) / alone;
     first.times.clear();
     second.times.clear();
     std::atomic<bool> stop{false};

@@ -116,13 +116,14 @@ void runPart(const detail::Loop& loop, int block, int blocks, int part) {
 // Host threads whose loops want the team at once take it in the order they
 // asked, loop by loop: a plain lock would hand it straight back to the
 // thread that just let it go, and the other host thread's frames would wait
-// for hundreds of loops. A waiting caller spins briefly, then sleeps.
+// for hundreds of loops.
 class Turns {
  public:
   void take() {
     const uint32_t ticket = next_.fetch_add(1, std::memory_order_relaxed);
-    const auto mine = [&] { return serving_.load(std::memory_order_acquire) == ticket; };
-    if (mine() || spin(mine)) return;
+    if (serving_.load(std::memory_order_acquire) == ticket) return;
+    // Asleep at once: a spinning caller would take a core from the team
+    // whose loop it waits for.
     waiting_.fetch_add(1);
     // The count before the look: a give that does not see it has moved
     // serving_ before the look, and the sleep returns at once.
@@ -193,6 +194,9 @@ class Team {
     }
     return false;
   }
+
+  // Host calls inside the library now (HostCall).
+  std::atomic<int> callers{0};
 
   // With `ownBlocksOnly` every thread runs its own block and no other.
   void run(const detail::Loop& loop, int threads, bool ownBlocksOnly) {
@@ -453,14 +457,20 @@ std::chrono::milliseconds setIdleTime(std::chrono::milliseconds idle) {
 void runLoop(const Loop& loop, int64_t bytes) {
   const bool small = loop.end - loop.begin < 2 || (bytes < kParallelBytes && !gTeamForEveryLoop.load());
   // The level, not omp_in_parallel(): a host's region of one thread counts too.
-  const int threads = small || omp_get_level() > 0 ? 1 : std::min(omp_get_max_threads(), omp_get_thread_limit());
-  if (threads <= 1 || team().insideALoop()) return loop.run(loop.body, loop.begin, loop.end);
-  team().run(loop, threads, gOwnBlocksOnly.load());
+  int threads = small || omp_get_level() > 0 ? 1 : std::min(omp_get_max_threads(), omp_get_thread_limit());
+  Team& t = team();
+  threads -= std::max(0, t.callers.load(std::memory_order_relaxed) - 1);
+  if (threads <= 1 || t.insideALoop()) return loop.run(loop.body, loop.begin, loop.end);
+  t.run(loop, threads, gOwnBlocksOnly.load());
 }
 
 }  // namespace detail
 
-void restTeam() { gRests.fetch_add(1, std::memory_order_relaxed); }
+HostCall::HostCall() { team().callers.fetch_add(1, std::memory_order_relaxed); }
+
+HostCall::~HostCall() {
+  if (team().callers.fetch_sub(1, std::memory_order_relaxed) == 1) gRests.fetch_add(1, std::memory_order_relaxed);
+}
 
 void parallelCopy(const void* source, void* const* destinations, int count, std::size_t bytes) {
   // Blocks small enough to share a frame among the threads, large enough that

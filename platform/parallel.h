@@ -11,7 +11,8 @@
 // The calling thread runs the first block and waits for the others; its own
 // OpenMP setting (the OMP_NUM_THREADS default or the host's
 // omp_set_num_threads) sizes the team, and nothing of it is changed. Loops
-// from several host threads take turns. A loop runs on the calling thread
+// from several host threads take turns, one loop each in the order they
+// asked. A loop runs on the calling thread
 // when it is small, when one thread is asked for, when it is started from
 // inside a loop's body, or when the caller is inside an OpenMP parallel region.
 
@@ -74,9 +75,19 @@ void parallelFor(int64_t begin, int64_t end, int64_t bytesPerIteration, const Bo
   detail::runLoop({run, &body, begin, end}, bytes);
 }
 
-// Tells the team that no loop follows soon (the library returns to its
-// host): its threads go to sleep rather than spin.
-void restTeam();
+// A host's call that runs loops (a frame, an instance's creation), for as
+// long as the object lives. While several host threads are inside such
+// calls, each one's loops leave a core to every other: a thread between its
+// loops then finds its core free, and no thread of the team is descheduled
+// in the middle of its part. When the last of them ends, no loop follows
+// soon: the team's threads go to sleep rather than spin.
+class HostCall {
+ public:
+  HostCall();
+  ~HostCall();
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+};
 
 // Copies `bytes` bytes from `source` into each of `count` destinations, in
 // blocks dealt over the threads; every destination ends byte-identical to a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/parallel.h"
 #include "shell/lifecycle.h"
@@ -25,8 +26,10 @@ bool needsInstance(uint32_t code) {
   }
 }
 
-bool endsAFrame(uint32_t code) {
-  return code == kProcessFrame || code == kProcessFrameCopy || code == kGetInputStatus;
+// Frames and instance creation run loops; the other codes run none and may
+// come from an interface thread while the video thread's frame runs.
+bool runsLoops(uint32_t code) {
+  return code == kProcessFrame || code == kProcessFrameCopy || code == kGetInputStatus || code == kInstantiate;
 }
 
 Word dispatchUnchecked(const Deliverable& d, InfoRecords& info, uint32_t code, Word input, void* instance) {
@@ -98,12 +101,9 @@ Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functi
               void* instance) noexcept {
   try {
     if (needsInstance(functionCode) && instance == nullptr) return failure();
-    const Word answer = dispatchUnchecked(deliverable, info, functionCode, input, instance);
-    // No loop comes before the next frame: the team may sleep. Not after
-    // other codes, which an interface thread may call while the video
-    // thread's frame still runs loops.
-    if (endsAFrame(functionCode)) platform::restTeam();
-    return answer;
+    std::optional<platform::HostCall> call;
+    if (runsLoops(functionCode)) call.emplace();
+    return dispatchUnchecked(deliverable, info, functionCode, input, instance);
   } catch (...) {
     return failure();
   }

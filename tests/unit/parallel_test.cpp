@@ -201,6 +201,62 @@ TEST(ParallelFor, CallersOnSeveralThreadsAtOnce) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// A host thread whose loops come back to back does not keep the team from
+// another that asks for it: the other's loop starts after the loop running
+// when it asked, and perhaps one more. (The median of many requests: the
+// asking thread may lose its core just before it asks.)
+TEST(ParallelFor, ACallerWaitsForAtMostOneLoopOfAnother) {
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> loops{0};
+  std::thread busy([&] {
+    testsupport::withThreads(4, [&] {
+      std::vector<int64_t> values(256);
+      while (!stop.load()) {
+        platform::parallelFor(0, 256, kLarge, [&](int64_t i) { values[std::size_t(i)] = i; });
+        loops.fetch_add(1);
+      }
+    });
+  });
+  std::vector<int64_t> waits;
+  testsupport::withThreads(4, [&] {
+    for (int request = 0; request < 51; ++request) {
+      const int64_t asked = loops.load() + 200;
+      while (loops.load() < asked) std::this_thread::yield();
+      const int64_t before = loops.load();
+      int64_t startedAfter = 0;
+      platform::parallelFor(0, 8, kLarge, [&](int64_t i) {
+        if (i == 0) startedAfter = loops.load() - before;
+      });
+      waits.push_back(startedAfter);
+    }
+  });
+  stop = true;
+  busy.join();
+  std::nth_element(waits.begin(), waits.begin() + 25, waits.end());
+  EXPECT_LE(waits[25], 2) << "loops of the other thread before this one's started (median)";
+}
+
+// While several host calls are inside the library, each loop leaves a core to
+// every other call.
+TEST(ParallelFor, LoopsLeaveACoreToEachOtherHostCall) {
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  const auto threadsRunning = [] {
+    std::vector<std::thread::id> runners = runnersOf(64, kLarge);
+    std::sort(runners.begin(), runners.end());
+    return std::unique(runners.begin(), runners.end()) - runners.begin();
+  };
+  testsupport::withThreads(4, [&] {
+    const platform::HostCall mine;
+    EXPECT_EQ(threadsRunning(), 4);
+    {
+      const platform::HostCall another, aThird;
+      EXPECT_EQ(threadsRunning(), 2);
+    }
+    EXPECT_EQ(threadsRunning(), 4);
+  });
+  platform::detail::setOwnBlocksOnly(saved);
+}
+
 int threadsOfTheProcess() {
   int n = 0;
   for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
