@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <thread>
@@ -255,6 +257,34 @@ TEST(ParallelFor, LoopsLeaveACoreToEachOtherHostCall) {
     EXPECT_EQ(threadsRunning(), 4);
   });
   platform::detail::setOwnBlocksOnly(saved);
+}
+
+// A signal the host sends to its process must land on a thread of the
+// host's, never on one of the team's; and a host's thread list shows whose
+// they are.
+TEST(ParallelFor, HelpersTakeNoSignalAndCarryAName) {
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  testsupport::withThreads(4, [&] { runnersOf(64, kLarge); });
+  platform::detail::setOwnBlocksOnly(saved);
+  int helpers = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "qov-team") continue;
+    ++helpers;
+    std::ifstream status(task.path() / "status");
+    uint64_t blocked = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+    }
+    // The standard signals a process may block (all but SIGKILL and SIGSTOP).
+    for (int signal = 1; signal < 32; ++signal) {
+      if (signal == SIGKILL || signal == SIGSTOP) continue;
+      EXPECT_TRUE(blocked >> (signal - 1) & 1) << "signal " << signal << " reaches helper " << task.path();
+    }
+  }
+  EXPECT_GE(helpers, 3);
 }
 
 int threadsOfTheProcess() {
