@@ -37,7 +37,7 @@ inline void blend256Row(uint8_t* out, const uint8_t* a, const uint8_t* b, const 
 
 // round((a (255 - w) + b w) / 255), w 0 .. 255: a at 0, b at 255, never a
 // tie (255 is odd). That is x / 255 for x = a (255 - w) + b w + 127, taken
-// as (x + 1 + (x >> 8)) >> 8, exact and below 2^16 for any x below 2^16.
+// as (x + 1 + (x >> 8)) >> 8, exact for any x below 2^16 - 1 (x is at most 65152).
 constexpr uint8_t mix255(uint32_t a, uint32_t b, uint32_t w) {
   const uint32_t x = a * (255u - w) + b * w + 127u;
   return static_cast<uint8_t>((x + 1u + (x >> 8)) >> 8);
