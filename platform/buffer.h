@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "platform/pages.h"
@@ -51,15 +53,34 @@ Buffer<T> allocateZeroed(int64_t count) {
   return buffer;
 }
 
+namespace detail {
+
+// Zero-filled room for `count` objects of T (at least one), aligned as T
+// asks; null when the memory is not there.
+template <class T>
+void* zeroedRoom(std::size_t count) noexcept {
+  if (count == 0) count = 1;
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  if constexpr (alignof(T) <= alignof(std::max_align_t)) {
+    return std::calloc(count, sizeof(T));
+  } else {
+    const std::size_t bytes = (count * sizeof(T) + alignof(T) - 1) / alignof(T) * alignof(T);
+    void* room = std::aligned_alloc(alignof(T), bytes);
+    if (room != nullptr) std::memset(room, 0, bytes);
+    return room;
+  }
+}
+
+}  // namespace detail
+
 // One T on the C heap, made from `args` (value-initialised without them), or
 // null when the memory is not there. Not new (std::nothrow): the C++
 // library's form throws and catches inside, and a thread's first throw
 // allocates its exception data, which ends the process when memory is short.
 template <class T, class... Args>
 T* create(Args&&... args) noexcept {
-  static_assert(alignof(T) <= alignof(std::max_align_t));
-  void* block = std::calloc(1, sizeof(T));
-  return block == nullptr ? nullptr : ::new (block) T{std::forward<Args>(args)...};
+  void* room = detail::zeroedRoom<T>(1);
+  return room == nullptr ? nullptr : ::new (room) T{std::forward<Args>(args)...};
 }
 
 // Ends and frees what create made; null is nothing.
@@ -68,6 +89,18 @@ void destroy(T* object) noexcept {
   if (object == nullptr) return;
   object->~T();
   std::free(object);
+}
+
+// `count` value-initialised Ts on the C heap, freed with std::free; null
+// when the memory is not there.
+template <class T>
+T* createArray(std::size_t count) noexcept {
+  static_assert(std::is_trivially_destructible_v<T>, "std::free ends no object");
+  auto* array = static_cast<T*>(detail::zeroedRoom<T>(count));
+  if (array != nullptr) {
+    for (std::size_t i = 0; i < count; ++i) ::new (array + i) T();
+  }
+  return array;
 }
 
 }  // namespace platform

@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,30 +9,23 @@
 namespace platform {
 namespace {
 
-// What the log keeps of the last message to know a repeat: its length, a hash
-// of the whole and its first bytes. Fixed arrays: a message allocates
-// nothing, so it cannot fail for memory nor throw.
+// The last message, to know a repeat, in a fixed array: a message allocates
+// nothing, so it cannot fail for memory nor throw. A text longer than the
+// array is never taken for a repeat (every text of ours is far shorter).
 struct Kept {
   static constexpr std::size_t kBytes = 512;
   std::size_t length = 0;
-  uint64_t hash = 0;
+  bool whole = false;  // false: too long to keep, or nothing kept yet
   char bytes[kBytes] = {};
 
-  static uint64_t hashOf(std::string_view s) {
-    uint64_t h = 14695981039346656037u;  // FNV-1a
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return h;
-  }
-
   bool holds(std::string_view s) const {
-    return s.size() == length && hashOf(s) == hash &&
-           std::memcmp(bytes, s.data(), std::min(length, kBytes)) == 0;
+    return whole && s.size() == length && std::memcmp(bytes, s.data(), length) == 0;
   }
 
   void keep(std::string_view s) {
-    length = s.size();
-    hash = hashOf(s);
-    std::memcpy(bytes, s.data(), std::min(length, kBytes));
+    whole = s.size() <= kBytes;
+    length = whole ? s.size() : 0;
+    std::memcpy(bytes, s.data(), length);
   }
 };
 
@@ -43,7 +34,6 @@ struct MessageLog {
   MessageRecorder* recorder = nullptr;
   Kept lastCaption;
   Kept lastText;
-  bool hasLast = false;
   unsigned long repeats = 0;
 
   void flushRepeats() {
@@ -71,7 +61,7 @@ pthread_once_t gForkHandler = PTHREAD_ONCE_INIT;
 
 void startAfresh() {
   pthread_mutex_init(&gLog.mutex, nullptr);
-  gLog.hasLast = false;
+  gLog.lastCaption = Kept{};
   gLog.repeats = 0;
 }
 
@@ -99,7 +89,7 @@ void showMessage(std::string_view caption, std::string_view text) noexcept {
     }
     return;
   }
-  if (l.hasLast && l.lastCaption.holds(caption) && l.lastText.holds(text)) {
+  if (l.lastCaption.holds(caption) && l.lastText.holds(text)) {
     ++l.repeats;
     return;
   }
@@ -109,7 +99,6 @@ void showMessage(std::string_view caption, std::string_view text) noexcept {
   std::fflush(stderr);
   l.lastCaption.keep(caption);
   l.lastText.keep(text);
-  l.hasLast = true;
 }
 
 MessageRecorder::MessageRecorder() {

@@ -11,9 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
-#include <new>
+#include <cstring>
+
+#include "platform/buffer.h"
 
 namespace platform {
 namespace {
@@ -151,20 +152,6 @@ class Turns {
 
 // No thread has this handle: glibc's are addresses.
 constexpr pthread_t kNoThread = 0;
-
-// Memory of the team's own: the C allocator's, so that no failure throws
-// (a thread's first throw allocates its exception data, and where that
-// fails the process ends), aligned as the type asks.
-template <class T>
-T* allocateFor(std::size_t count) noexcept {
-  constexpr std::size_t a = alignof(T) < alignof(std::max_align_t) ? alignof(std::max_align_t) : alignof(T);
-  const std::size_t bytes = (count * sizeof(T) + a - 1) / a * a;
-  auto* block = static_cast<T*>(std::aligned_alloc(a, bytes));
-  if (block != nullptr) {
-    for (std::size_t i = 0; i < count; ++i) ::new (block + i) T();
-  }
-  return block;
-}
 
 // The library's team. A caller posts one loop at a time, cut into one block
 // per thread: block 0 is the caller's, block t + 1 helper t's. The caller
@@ -307,14 +294,13 @@ class Team {
   // Room for the parts of `threads` threads; false when it cannot be had.
   bool claimsFor(int threads) {
     if (claims_ != nullptr && claims_->capacity >= threads) return true;
-    auto* claims = allocateFor<Claims>(1);
-    Claim* words = allocateFor<Claim>(std::size_t(threads) * kParts);
-    if (claims == nullptr || words == nullptr) {
-      std::free(claims);
+    // The C allocator's, as everything of the team's: no failure throws.
+    Claim* words = createArray<Claim>(std::size_t(threads) * kParts);
+    auto* claims = words == nullptr ? nullptr : create<Claims>(threads, words, claims_);
+    if (claims == nullptr) {
       std::free(words);
       return false;
     }
-    *claims = {threads, words, claims_};
     claims_ = claims;
     claimsNow_.store(claims, std::memory_order_release);
     return true;
@@ -343,7 +329,7 @@ class Team {
     for (; running < wanted; ++running) {
       Helper* h = link->load(std::memory_order_relaxed);
       if (h == nullptr) {
-        h = allocateFor<Helper>(1);
+        h = create<Helper>();
         if (h == nullptr) break;
         h->team = this;
         h->block = running + 1;

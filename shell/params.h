@@ -22,7 +22,7 @@ struct ParamSlot {
   std::atomic<uint64_t> display[2];
   const char* displayText() const { return reinterpret_cast<const char*>(display); }
 };
-static_assert(sizeof(std::atomic<uint64_t>[2]) == 16);
+static_assert(std::atomic<uint64_t>::is_always_lock_free && sizeof(std::atomic<uint64_t>[2]) == 16);
 static_assert(std::atomic<float>::is_always_lock_free && sizeof(std::atomic<float>) == sizeof(float));
 
 inline constexpr uint32_t kMaxParameters = 32;

@@ -14,11 +14,10 @@ namespace {
 
 constexpr const char* kNotReadyText = "pPlugObj->fMultiReady is false, setup for processing hasn't been done.";
 
-int32_t bytesPerPixel(const PlugObj& obj) { return bytesPerPixelForBitDepth(obj.bitDepth); }
-
 // Formed once at creation without overflow, so it fits.
 std::size_t hostFrameBytes(const PlugObj& obj) {
-  return static_cast<std::size_t>(platform::byteCount(obj.frameWidth, obj.frameHeight, bytesPerPixel(obj)));
+  const int32_t bytesPerPixel = bytesPerPixelForBitDepth(obj.bitDepth);
+  return static_cast<std::size_t>(platform::byteCount(obj.frameWidth, obj.frameHeight, bytesPerPixel));
 }
 
 // Input record 0 takes the input source, in one buffer that both its eyes
@@ -28,7 +27,7 @@ std::size_t hostFrameBytes(const PlugObj& obj) {
 // read by nothing before a conversion writes it. Records 1 to 15 are emptied.
 bool loadFrameSet(PlugObj& obj, const uint8_t* input) {
   stereo::MultiFrameSet& set = *obj.fMulti;
-  const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixel(obj);
+  const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixelForBitDepth(obj.bitDepth);
   stereo::MultiFrame& in = *set.inFrames[0];
   stereo::MultiFrame& out = *set.outFrames[0];
   set.inCount = 1;
