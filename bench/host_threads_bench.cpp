@@ -1,20 +1,23 @@
-// Two host threads on one library, as a host renders two layers: each thread
+// Several host threads on one library, as a host renders layers: each thread
 // has its own instance and runs 1920 x 1080 x 32 frames back to back for a
 // few seconds, each frame on the output of the one before. The same
-// library's frame on one thread alone, measured first, is the yardstick:
-//   alone_ms       median frame of one host thread alone
-//   alone_p99      its 99th-percentile frame over alone_ms: the spread of
-//                  the effect's own frames, which two threads cannot narrow
-//   p50_x_alone    the slower thread's median frame over alone_ms
-//   p99_x_alone    the slower thread's 99th-percentile frame over alone_ms
-//   worst_ms       the longest frame of either thread
-//   count_ratio    the fewer frames of one thread over the more of the other
-// Loops of both threads share the library's one team: they should take
-// turns, so that neither thread waits for many of the other's loops in a row.
+// library's frames on one thread alone, measured first, are the yardstick:
+//   alone_ms        median frame of one host thread alone
+//   alone_p99       its 99th-percentile frame over alone_ms: the spread of
+//                   the effect's own frames, which more threads cannot narrow
+//   frames_x_alone  frames of all the threads together over the frames of
+//                   one thread alone in the same time: below 1, cores idled
+//                   or fought over
+//   p50_x_alone     the slowest thread's median frame over alone_ms
+//   p99_x_alone     the slowest thread's 99th-percentile frame over alone_ms
+//   worst_ms        the longest frame of any thread
+//   count_ratio     the fewest frames of one thread over the most of another
+// Args: the library (index into kLibraries), the number of host threads.
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kWidth = 1920, kHeight = 1080;
+constexpr auto kAlone = std::chrono::seconds(2);
+constexpr auto kTogether = std::chrono::seconds(4);
 
 const char* const kLibraries[] = {"Qov3DRipple1", "Qov3DEchoLoop1", "Qov3DMorph1", "Qov3DBubbles1", "Qov3DScratch1"};
 
@@ -63,68 +68,89 @@ struct Layer {
   std::vector<double> times;
 };
 
-// Arg: index into kLibraries.
-void BM_TwoHostThreads(benchmark::State& state) {
+// Every layer's frames on a host thread of its own, at once, for `length`;
+// false when a frame failed.
+bool together(std::vector<std::unique_ptr<Layer>>& layers, const std::vector<uint8_t>& picture,
+              std::chrono::milliseconds length) {
+  std::atomic<bool> stop{false}, failed{false};
+  std::vector<std::thread> threads;
+  for (auto& layer : layers) {
+    threads.emplace_back([&, l = layer.get()] {
+      if (!l->run(picture, stop)) failed = true;
+    });
+  }
+  std::this_thread::sleep_for(length);
+  stop = true;
+  for (auto& t : threads) t.join();
+  return !failed;
+}
+
+void BM_HostThreads(benchmark::State& state) {
   const std::string name = kLibraries[state.range(0)];
+  const auto hostThreads = std::size_t(state.range(1));
   state.SetLabel(name);
   const testhost::Plugin plugin(std::string(QOV_PLUGIN_DIR) + "/" + name + ".so");
   const std::vector<uint8_t> picture = qovbench::testPicture(kWidth, kHeight, 4);
-  const auto forAWhile = [](Layer& layer, const std::vector<uint8_t>& p, std::chrono::milliseconds length) {
-    std::atomic<bool> stop{false};
-    std::thread timer([&] {
-      std::this_thread::sleep_for(length);
-      stop = true;
-    });
-    const bool ok = layer.run(p, stop);
-    timer.join();
-    return ok;
-  };
   for (auto _ : state) {
-    Layer first(plugin), second(plugin);
-    if (first.instance == nullptr || second.instance == nullptr) {
-      state.SkipWithError("instantiate failed");
-      return;
+    std::vector<std::unique_ptr<Layer>> layers;
+    for (std::size_t i = 0; i < hostThreads; ++i) {
+      layers.push_back(std::make_unique<Layer>(plugin));
+      if (layers.back()->instance == nullptr) {
+        state.SkipWithError("instantiate failed");
+        return;
+      }
     }
-    // Past every effect's start-up, then alone, on a host thread of its own
-    // as the layers below are.
+    // Every layer past its effect's start-up, each alone; the first then
+    // alone again for the yardstick.
     bool ok = true;
-    std::thread([&] {
-      ok = forAWhile(first, picture, std::chrono::milliseconds(1500)) &&
-           forAWhile(second, picture, std::chrono::milliseconds(500));
-    }).join();
-    const double alone = qovbench::median(first.times);
-    state.counters["alone_p99"] = percentile(first.times, 0.99) / alone;
-    first.times.clear();
-    second.times.clear();
-    std::atomic<bool> stop{false};
-    std::atomic<bool> failed{false};
+    for (auto& layer : layers) {
+      std::vector<std::unique_ptr<Layer>> one;
+      one.push_back(std::move(layer));
+      ok = ok && together(one, picture, std::chrono::milliseconds(300));
+      layer = std::move(one.front());
+    }
+    layers.front()->times.clear();
+    {
+      std::vector<std::unique_ptr<Layer>> one;
+      one.push_back(std::move(layers.front()));
+      ok = ok && together(one, picture, kAlone);
+      layers.front() = std::move(one.front());
+    }
+    const std::vector<double> aloneTimes = layers.front()->times;
+    const double alone = qovbench::median(aloneTimes);
+    const double aloneRate = double(aloneTimes.size()) / std::chrono::duration<double>(kAlone).count();
+    for (auto& layer : layers) layer->times.clear();
     const auto start = Clock::now();
-    std::thread a([&] { failed = failed || !first.run(picture, stop); });
-    std::thread b([&] { failed = failed || !second.run(picture, stop); });
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    stop = true;
-    a.join();
-    b.join();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!ok || failed) {
+    ok = ok && together(layers, picture, kTogether);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (!ok) {
       state.SkipWithError("a frame failed");
       return;
     }
-    const double p50 = std::max(percentile(first.times, 0.5), percentile(second.times, 0.5));
-    const double p99 = std::max(percentile(first.times, 0.99), percentile(second.times, 0.99));
-    const double worst = std::max(percentile(first.times, 1.0), percentile(second.times, 1.0));
-    const auto fewer = double(std::min(first.times.size(), second.times.size()));
-    const auto more = double(std::max(first.times.size(), second.times.size()));
+    double p50 = 0, p99 = 0, worst = 0, frames = 0;
+    double fewest = 1e300, most = 0;
+    for (const auto& layer : layers) {
+      p50 = std::max(p50, percentile(layer->times, 0.5));
+      p99 = std::max(p99, percentile(layer->times, 0.99));
+      worst = std::max(worst, percentile(layer->times, 1.0));
+      const auto count = double(layer->times.size());
+      frames += count;
+      fewest = std::min(fewest, count);
+      most = std::max(most, count);
+    }
     state.counters["alone_ms"] = alone * 1e3;
+    state.counters["alone_p99"] = percentile(aloneTimes, 0.99) / alone;
+    state.counters["frames_x_alone"] = frames / seconds / aloneRate;
     state.counters["p50_x_alone"] = p50 / alone;
     state.counters["p99_x_alone"] = p99 / alone;
     state.counters["worst_ms"] = worst * 1e3;
-    state.counters["count_ratio"] = fewer / more;
-    state.counters["frames"] = fewer + more;
+    state.counters["count_ratio"] = most > 0 ? fewest / most : 0.0;
   }
 }
-BENCHMARK(BM_TwoHostThreads)
-    ->DenseRange(0, int(std::size(kLibraries)) - 1)
+BENCHMARK(BM_HostThreads)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(std::size(kLibraries)) - 1, 1), {2, 4, 7}})
+    ->ArgNames({"library", "host_threads"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -3,12 +3,15 @@
 #include <linux/futex.h>
 #include <omp.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -34,9 +37,13 @@ constexpr auto kShortSpin = std::chrono::microseconds(20);
 constexpr auto kDescheduled = std::chrono::microseconds(1000);
 constexpr auto kBusyMemory = std::chrono::milliseconds(100);
 
-// A helper that found a loop running when its idle time was up tries again
-// this much later.
-constexpr auto kRetryEnd = std::chrono::milliseconds(10);
+// Loops of this many host threads at once share the team; a loop beyond
+// them runs on its own thread.
+constexpr int kSlots = 64;
+
+// Teams larger than this take no more threads: a block count must fit its
+// field of a loop's head word.
+constexpr int kLargestTeam = 1 << 16;
 
 std::atomic<Clock::rep> gBusyUntil{0};
 
@@ -114,67 +121,48 @@ void runPart(const detail::Loop& loop, int block, int blocks, int part) {
   if (p.first < p.last) loop.run(loop.body, p.first, p.last);
 }
 
-// Host threads whose loops want the team at once take it in the order they
-// asked, loop by loop: a plain lock would hand it straight back to the
-// thread that just let it go, and the other host thread's frames would wait
-// for hundreds of loops.
-class Turns {
- public:
-  void take() {
-    const uint32_t ticket = next_.fetch_add(1, std::memory_order_relaxed);
-    if (serving_.load(std::memory_order_acquire) == ticket) return;
-    // Asleep at once: a spinning caller would take a core from the team
-    // whose loop it waits for.
-    waiting_.fetch_add(1);
-    // The count before the look: a give that does not see it has moved
-    // serving_ before the look, and the sleep returns at once.
-    for (uint32_t now; (now = serving_.load()) != ticket;) sleepWhile(serving_, now, std::chrono::nanoseconds::max());
-    waiting_.fetch_sub(1);
-  }
-
-  // Takes the turn when nobody holds it or waits for it.
-  bool tryTake() {
-    const uint32_t now = serving_.load(std::memory_order_acquire);
-    uint32_t free = now;
-    return next_.compare_exchange_strong(free, now + 1, std::memory_order_acquire, std::memory_order_relaxed);
-  }
-
-  void give() {
-    serving_.fetch_add(1);
-    if (waiting_.load() != 0) wake(serving_, INT_MAX);
-  }
-
- private:
-  alignas(64) std::atomic<uint32_t> next_{0};  // the next ticket handed out
-  alignas(64) std::atomic<uint32_t> serving_{0};  // the ticket whose turn it is
-  std::atomic<uint32_t> waiting_{0};            // callers asleep until their turn
-};
+// Helpers take the host's asynchronous signals nowhere: one sent to the
+// process lands on a thread of the host's. A fault raised by a helper's own
+// instruction stays deliverable, so that the host's handler runs for it as
+// on its own threads (blocked, the kernel would end the process instead).
+sigset_t asynchronousSignals() {
+  sigset_t set;
+  ::sigfillset(&set);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) ::sigdelset(&set, fault);
+  return set;
+}
 
 // No thread has this handle: glibc's are addresses.
 constexpr pthread_t kNoThread = 0;
 
-// The library's team. A caller posts one loop at a time, cut into one block
-// per thread: block 0 is the caller's, block t + 1 helper t's. The caller
-// runs its own block, as the thread that starts a parallel loop does, and
-// waits for the others.
+// The library's team: helper threads that run parts of the loops host
+// threads post, several loops at once.
 //
-// On a busy machine a woken helper may wait a scheduler slice for a core,
-// many times what its block takes, or lose its core half-way through. Each
-// block is therefore cut into parts, and a thread that has finished its own
-// parts runs any part that nobody has started yet: the parts and their bounds
-// stay what they are, only the thread that runs one changes, so a late helper
-// costs little and the team works at the speed of the cores it gets. The
-// caller waits for the parts, never for a helper: a helper that could not be
-// started, or that ends, only leaves its parts to the others.
+// A host thread with a loop for the team owns a slot for it while it runs,
+// and cuts the loop into one block per thread it asks for: block 0 its own,
+// block t + 1 helper t's, each cut into parts. It runs its own block, then
+// any part nobody has started, and waits for the rest. A helper runs its own
+// block of every loop that asked for it, then any part nobody has started in
+// them. The parts and their bounds stay what they are; only the thread that
+// runs one changes. So a helper late for a loop (descheduled on a busy
+// machine, or still on another host thread's loop) costs little; one that
+// could not be started, or has ended, only leaves its parts to the others;
+// and a host thread's loop starts at once, whatever other host threads' loops
+// are doing, with the helpers they leave free.
 class Team {
  public:
-  // A loop started from a body, on a helper or on the caller of a loop, runs
+  // Host calls inside the library now (HostCall).
+  std::atomic<int> hostCalls{0};
+
+  // A loop started from a body, on a helper or on the owner of a loop, runs
   // where it is rather than wait for the team it is part of. (Not a
   // thread_local: in a library loaded at run time, each thread's first touch
   // of one allocates.)
   bool insideALoop() const {
     const pthread_t me = ::pthread_self();
-    if (runner_.load(std::memory_order_relaxed) == me) return true;
+    for (uint64_t busy = busy_.load(std::memory_order_relaxed); busy != 0; busy &= busy - 1) {
+      if (slots_[__builtin_ctzll(busy)].owner.load(std::memory_order_relaxed) == me) return true;
+    }
     for (const Helper* h = firstHelper_.load(std::memory_order_acquire); h != nullptr;
          h = h->next.load(std::memory_order_acquire)) {
       if (h->thread.load(std::memory_order_relaxed) == me) return true;
@@ -182,249 +170,355 @@ class Team {
     return false;
   }
 
-  // Host calls inside the library now (HostCall).
-  std::atomic<int> callers{0};
-
-  // With `ownBlocksOnly` every thread runs its own block and no other.
-  void run(const detail::Loop& loop, int threads, bool ownBlocksOnly) {
-    turns_.take();
-    runner_.store(::pthread_self(), std::memory_order_relaxed);
-    const int members = 1 + startHelpers(threads - 1);
-    if (members == 1) {
-      loop.run(loop.body, loop.begin, loop.end);
-    } else {
-      const uint64_t number = ++posted_;
-      loop_ = loop;
-      members_.store(members, std::memory_order_relaxed);
-      takeOver_.store(!ownBlocksOnly, std::memory_order_relaxed);
-      finished_.store(0, std::memory_order_relaxed);
-      // A part's word, once on this loop, publishes the loop to the thread
-      // that claims the part. The caller's first part is its own from the
-      // start.
-      Claims& claims = *claims_;
-      for (int p = 0; p < members * kParts; ++p) {
-        claims.words[p].word.store(number << 1 | (p == 0 ? 1 : 0), std::memory_order_release);
-      }
-      Helper* h = firstHelper_.load(std::memory_order_relaxed);
-      for (int t = 0; t + 1 < members; ++t, h = h->next.load(std::memory_order_relaxed)) h->post(number);
-      runParts(number, 0, true);
-      const uint32_t total = uint32_t(members) * kParts;
-      const auto done = [&] { return finished_.load(std::memory_order_acquire) == total; };
-      if (!spin(done)) {
-        // Both sides store, then load, all in one order: either the last
-        // part sees the caller asleep, or the caller sees it finished.
-        callerAsleep_.store(true);
-        for (uint32_t seen; (seen = finished_.load()) != total;) {
-          sleepWhile(finished_, seen, std::chrono::nanoseconds::max());
-        }
-        callerAsleep_.store(false);
-      }
+  // Runs `loop` on the calling thread and up to `helpers` helpers; with
+  // `ownBlocksOnly` every thread runs its own block and no other.
+  void run(const detail::Loop& loop, int helpers, bool ownBlocksOnly) {
+    helpers = startHelpers(helpers);
+    Slot* slot = helpers == 0 ? nullptr : takeSlot();
+    if (slot != nullptr && !claimsFor(*slot, helpers + 1)) {
+      giveBack(*slot);
+      slot = nullptr;
     }
-    runner_.store(kNoThread, std::memory_order_relaxed);
-    turns_.give();
+    if (slot == nullptr) return loop.run(loop.body, loop.begin, loop.end);
+
+    Slot& s = *slot;
+    const int blocks = helpers + 1;
+    const uint64_t number = ++s.loops;
+    s.loop = loop;
+    s.finished.store(0, std::memory_order_relaxed);
+    // The owner's first part is its own from the start.
+    BlockWord* words = s.claims.load(std::memory_order_relaxed)->words;
+    for (int b = 0; b < blocks; ++b) words[b].word.store(number << kPartBits | (b == 0 ? 1 : 0), std::memory_order_relaxed);
+    // The head, stored last, publishes all of it to whoever reads it.
+    s.head.store(Head{number, !ownBlocksOnly, blocks}.word());
+    Helper* h = firstHelper_.load(std::memory_order_acquire);
+    for (int t = 0; t < helpers; ++t, h = h->next.load(std::memory_order_acquire)) post(*h);
+
+    runClaimed(s, blocks, 0, 0);
+    runBlock(s, number, blocks, 0);
+    if (!ownBlocksOnly) runUnstarted(s, number, blocks);
+    const uint32_t total = uint32_t(blocks) * kParts;
+    const auto done = [&] { return s.finished.load(std::memory_order_acquire) == total; };
+    if (!spin(done)) {
+      // Both sides store, then load, all in one order: either the last part
+      // sees the owner asleep, or the owner sees it finished.
+      s.ownerAsleep.store(true);
+      for (uint32_t seen; (seen = s.finished.load()) != total;) {
+        sleepWhile(s.finished, seen, std::chrono::nanoseconds::max());
+      }
+      s.ownerAsleep.store(false);
+    }
+    giveBack(s);
   }
 
  private:
-  // Where a part stands: the loop's number, shifted, and whether it has
-  // started (bit 0).
-  struct alignas(64) Claim {
+  static constexpr int kPartBits = 8;
+  static_assert(kParts < (1 << kPartBits));
+
+  // Where one block of a loop stands: the loop's number, shifted, and how many
+  // of the block's parts have been started.
+  struct alignas(64) BlockWord {
     std::atomic<uint64_t> word{0};
   };
 
-  // The parts' words for teams of up to `capacity` threads. Those of smaller
-  // teams stay: a helper late for an old loop may still read them.
+  // The block words of a slot's loops of up to `capacity` blocks. Those of
+  // smaller loops stay: a helper late for an old loop may still read them.
   struct Claims {
     int capacity = 0;
-    Claim* words = nullptr;
+    BlockWord* words = nullptr;
     Claims* smaller = nullptr;
   };
 
-  struct alignas(64) Helper {
-    void post(uint64_t number) {
-      go.store(number);
-      signal.fetch_add(1);
-      if (sleeping.load()) wake(signal, 1);
+  // A loop's number, whether its blocks may be taken over, and its number of
+  // blocks, in one word.
+  struct Head {
+    static constexpr int kBlockBits = 17;
+    static_assert(kLargestTeam < (1 << kBlockBits));
+    static Head of(uint64_t word) {
+      return {word >> (kBlockBits + 1), (word >> kBlockBits & 1) != 0, int(word & ((1u << kBlockBits) - 1))};
     }
-
-    Team* team = nullptr;
-    int block = 0;                      // the block it runs first
-    std::atomic<Helper*> next{nullptr};
-    std::atomic<pthread_t> thread{kNoThread};  // its thread's while it runs
-    std::atomic<uint64_t> go{0};        // the last loop posted to it
-    std::atomic<uint32_t> signal{0};    // bumped with each post, for its sleep
-    std::atomic<bool> sleeping{false};
-    std::atomic<bool> ended{false};     // set as its thread ends, in its turn
-    bool started = false;               // callers only
-    uint64_t seenAtStart = 0;           // callers only: the loop its thread starts after
+    uint64_t word() const { return number << (kBlockBits + 1) | uint64_t(takeOver) << kBlockBits | uint64_t(blocks); }
+    uint64_t number;
+    bool takeOver;
+    int blocks;
   };
 
-  // Starts the part if nobody has, on loop `number`; false when it has been
-  // started or the word is on another loop (this one is over).
-  static bool claim(Claim& c, uint64_t number) {
-    uint64_t open = number << 1;
-    return c.word.compare_exchange_strong(open, open | 1, std::memory_order_acquire, std::memory_order_relaxed);
+  struct alignas(64) Slot {
+    std::atomic<uint64_t> head{0};
+    std::atomic<Claims*> claims{nullptr};
+    detail::Loop loop{};
+    std::atomic<pthread_t> owner{kNoThread};
+    uint64_t loops = 0;  // owners only: loops run in this slot so far
+    alignas(64) std::atomic<uint32_t> finished{0};  // parts of the current loop done
+    std::atomic<bool> ownerAsleep{false};
+  };
+
+  struct alignas(64) Helper {
+    Team* team = nullptr;
+    int index = 0;  // its block of a loop is index + 1
+    std::atomic<Helper*> next{nullptr};
+    std::atomic<pthread_t> thread{kNoThread};  // its thread's while it runs
+    // Bumped by 2 with each post, for its spin and its sleep; bit 0 set while
+    // no thread runs it (before its first start, and once it has ended).
+    std::atomic<uint32_t> posts{1};
+    std::atomic<bool> sleeping{false};
+  };
+
+  // Starts the next part of block `block` of loop `number`; answers its index,
+  // or -1 when every part has been started or the loop is over.
+  static int claim(BlockWord& block, uint64_t number) {
+    uint64_t word = block.word.load(std::memory_order_relaxed);
+    for (;;) {
+      if (word >> kPartBits != number || (word & ((1u << kPartBits) - 1)) >= uint64_t(kParts)) return -1;
+      if (block.word.compare_exchange_weak(word, word + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        return int(word & ((1u << kPartBits) - 1));
+      }
+    }
   }
 
-  // Runs the parts of block `own` of loop `number` that nobody has started
-  // (the first one `firstClaimed` already), then, when blocks may be taken
-  // over, every part nobody has started, from the last one back: the last
-  // blocks are those of the helpers woken last. A thread late for a loop
-  // finds its parts started, or the words on a later loop, and does nothing;
-  // what it read of a later loop before it claimed nothing only bounds where
-  // it looks.
-  void runParts(uint64_t number, int own, bool firstClaimed) {
-    Claims& claims = *claimsNow_.load(std::memory_order_acquire);
-    const int members = std::min(members_.load(std::memory_order_relaxed), claims.capacity);
-    const auto runClaimed = [&](int block, int part) {
-      // The claim shows the loop still running: what was posted with it holds.
-      const int blocks = members_.load(std::memory_order_relaxed);
-      runPart(loop_, block, blocks, part);
-      if (finished_.fetch_add(1) + 1 == uint32_t(blocks) * kParts && callerAsleep_.load()) wake(finished_, INT_MAX);
-    };
-    if (own >= members) return;
-    for (int part = 0; part < kParts; ++part) {
-      if ((firstClaimed && part == 0) || claim(claims.words[own * kParts + part], number)) runClaimed(own, part);
+  // A claimed part: the claim shows the loop still running, so what was
+  // posted with it holds.
+  static void runClaimed(Slot& s, int blocks, int block, int part) {
+    runPart(s.loop, block, blocks, part);
+    if (s.finished.fetch_add(1) + 1 == uint32_t(blocks) * kParts && s.ownerAsleep.load()) wake(s.finished, 1);
+  }
+
+  // Runs the parts of block `block` of the slot's loop `number` that nobody
+  // has started; answers whether it ran any.
+  static bool runBlock(Slot& s, uint64_t number, int blocks, int block) {
+    Claims& claims = *s.claims.load(std::memory_order_acquire);
+    if (block >= std::min(blocks, claims.capacity)) return false;
+    bool ran = false;
+    for (int part; (part = claim(claims.words[block], number)) >= 0; ran = true) runClaimed(s, blocks, block, part);
+    return ran;
+  }
+
+  // Runs every part of the slot's loop `number` that nobody has started, from
+  // the last block back: the last blocks are those of the helpers posted last.
+  static bool runUnstarted(Slot& s, uint64_t number, int blocks) {
+    bool ran = false;
+    for (int b = blocks - 1; b >= 0; --b) ran = runBlock(s, number, blocks, b) || ran;
+    return ran;
+  }
+
+  // A helper's round over the loops running now: its own block of each loop
+  // that asked for it, then what nobody has started in them. Answers whether
+  // it ran anything.
+  bool work(const Helper& h) {
+    const int own = h.index + 1;
+    bool ran = false;
+    const uint64_t busy = busy_.load();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint64_t left = busy; left != 0; left &= left - 1) {
+        Slot& s = slots_[__builtin_ctzll(left)];
+        const Head head = Head::of(s.head.load());
+        if (own >= head.blocks) continue;
+        if (pass == 0) {
+          ran = runBlock(s, head.number, head.blocks, own) || ran;
+        } else if (head.takeOver) {
+          ran = runUnstarted(s, head.number, head.blocks) || ran;
+        }
+      }
     }
-    if (!takeOver_.load(std::memory_order_relaxed)) return;
-    for (int p = members * kParts - 1; p >= 0; --p) {
-      if (claim(claims.words[p], number)) runClaimed(p / kParts, p % kParts);
+    return ran;
+  }
+
+  Slot* takeSlot() {
+    uint64_t busy = busy_.load(std::memory_order_relaxed);
+    for (;;) {
+      if (busy == ~uint64_t{0}) return nullptr;
+      const int free = __builtin_ctzll(~busy);
+      if (busy_.compare_exchange_weak(busy, busy | uint64_t{1} << free)) {
+        slots_[free].owner.store(::pthread_self(), std::memory_order_relaxed);
+        return &slots_[free];
+      }
     }
   }
 
-  // Room for the parts of `threads` threads; false when it cannot be had.
-  bool claimsFor(int threads) {
-    if (claims_ != nullptr && claims_->capacity >= threads) return true;
+  void giveBack(Slot& s) {
+    s.owner.store(kNoThread, std::memory_order_relaxed);
+    busy_.fetch_and(~(uint64_t{1} << (&s - slots_)));
+  }
+
+  // Room in the slot for the words of `blocks` blocks; false when it cannot
+  // be had.
+  static bool claimsFor(Slot& s, int blocks) {
+    Claims* now = s.claims.load(std::memory_order_relaxed);
+    if (now != nullptr && now->capacity >= blocks) return true;
     // The C allocator's, as everything of the team's: no failure throws.
-    Claim* words = createArray<Claim>(std::size_t(threads) * kParts);
-    auto* claims = words == nullptr ? nullptr : create<Claims>(threads, words, claims_);
+    BlockWord* words = createArray<BlockWord>(std::size_t(blocks));
+    auto* claims = words == nullptr ? nullptr : create<Claims>(blocks, words, now);
     if (claims == nullptr) {
       std::free(words);
       return false;
     }
-    claims_ = claims;
-    claimsNow_.store(claims, std::memory_order_release);
+    s.claims.store(claims, std::memory_order_release);
     return true;
+  }
+
+  // Helper `index`, its record made if it has none; null when the memory is
+  // not there.
+  Helper* helper(int index) {
+    std::atomic<Helper*>* link = &firstHelper_;
+    for (int i = 0;; ++i) {
+      Helper* h = link->load(std::memory_order_acquire);
+      if (h == nullptr) {
+        Helper* made = create<Helper>();
+        if (made == nullptr) return nullptr;
+        made->team = this;
+        made->index = i;
+        if (link->compare_exchange_strong(h, made, std::memory_order_acq_rel)) {
+          h = made;
+        } else {
+          destroy(made);
+        }
+      }
+      if (i == index) return h;
+      link = &h->next;
+    }
+  }
+
+  // Makes sure helpers 0 .. wanted - 1 run; answers how many run from the
+  // first on: fewer when a thread or its memory cannot be had.
+  int startHelpers(int wanted) {
+    for (int i = 0; i < wanted; ++i) {
+      Helper* h = helper(i);
+      if (h == nullptr || !keepRunning(*h)) return i;
+    }
+    return wanted;
+  }
+
+  // Starts the helper's thread if none runs it. Of several threads that find
+  // it ended at once, the one that clears the mark starts it.
+  bool keepRunning(Helper& h) {
+    if ((h.posts.load() & 1) == 0 || (h.posts.fetch_and(~1u) & 1) == 0) return true;
+    if (startThread(h)) return true;
+    h.posts.fetch_or(1);
+    return false;
+  }
+
+  // A new loop for the helper: it looks at the loops running now.
+  void post(Helper& h) {
+    if ((h.posts.fetch_add(2) & 1) != 0) {
+      // It ended after the loop's start saw it running.
+      keepRunning(h);
+    } else if (h.sleeping.load()) {
+      wake(h.posts, 1);
+    }
+  }
+
+  // The helper's thread, with what the process's own threads have rather than
+  // whatever the host thread that happens to start it has: every core the
+  // process may use (a host thread pinned to one core would otherwise pin the
+  // whole team there) and the process's scheduling class (not a starter's
+  // SCHED_IDLE). What the kernel refuses (leaving SCHED_IDLE takes a power
+  // the process may lack), the thread takes from its starter.
+  bool startThread(Helper& h) {
+    const sigset_t blocked = asynchronousSignals();
+    sigset_t saved;
+    const bool masked = ::pthread_sigmask(SIG_SETMASK, &blocked, &saved) == 0;
+    bool made = false;
+    for (int asked = 2; asked >= 0 && !made; --asked) {
+      pthread_attr_t attributes;
+      if (::pthread_attr_init(&attributes) != 0) break;
+      pthread_t thread;
+      made = ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+             (asked < 1 || theProcesssCores(attributes)) && (asked < 2 || theProcesssClass(attributes)) &&
+             ::pthread_create(&thread, &attributes, helperThread, &h) == 0;
+      ::pthread_attr_destroy(&attributes);
+    }
+    if (masked) ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return made;
+  }
+
+  // Those of the process's first thread.
+  static bool theProcesssCores(pthread_attr_t& attributes) {
+    cpu_set_t cores;
+    return ::sched_getaffinity(::getpid(), sizeof cores, &cores) == 0 &&
+           ::pthread_attr_setaffinity_np(&attributes, sizeof cores, &cores) == 0;
+  }
+
+  // The first thread's class when it is one of the time-sharing ones, else
+  // the default.
+  static bool theProcesssClass(pthread_attr_t& attributes) {
+    int policy = ::sched_getscheduler(::getpid());
+    if (policy != SCHED_BATCH && policy != SCHED_IDLE) policy = SCHED_OTHER;
+    const sched_param priority{};
+    return ::pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED) == 0 &&
+           ::pthread_attr_setschedpolicy(&attributes, policy) == 0 &&
+           ::pthread_attr_setschedparam(&attributes, &priority) == 0;
   }
 
   static void* helperThread(void* helper) {
     // At most 15 characters: the kernel's limit.
     ::pthread_setname_np(::pthread_self(), "qov-team");
+    // The process's nice value, not the starter's; raising a thread above it
+    // may be refused, and then it keeps the starter's.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+    if (errno == 0) ::setpriority(PRIO_PROCESS, 0, nice);
     auto& h = *static_cast<Helper*>(helper);
-    h.team->serve(h, h.seenAtStart);
+    h.team->serve(h);
     return nullptr;
   }
 
-  // Makes sure helpers 0 .. wanted - 1 run, starting those that never did or
-  // have ended. Answers how many run from the first on: fewer when a thread
-  // or its memory cannot be had.
-  int startHelpers(int wanted) {
-    if (!claimsFor(wanted + 1)) wanted = claims_ == nullptr ? 0 : claims_->capacity - 1;
-    // Helpers take no signal of the host's: one sent to the process lands on
-    // a thread of the host's.
-    sigset_t all, saved;
-    ::sigfillset(&all);
-    bool masked = false;
-    int running = 0;
-    std::atomic<Helper*>* link = &firstHelper_;
-    for (; running < wanted; ++running) {
-      Helper* h = link->load(std::memory_order_relaxed);
-      if (h == nullptr) {
-        h = create<Helper>();
-        if (h == nullptr) break;
-        h->team = this;
-        h->block = running + 1;
-        link->store(h, std::memory_order_release);
-      }
-      link = &h->next;
-      if (h->started && !h->ended.load()) continue;
-      if (!masked) masked = ::pthread_sigmask(SIG_SETMASK, &all, &saved) == 0;
-      h->started = false;
-      h->ended.store(false);
-      h->seenAtStart = h->go.load();
-      pthread_attr_t attributes;
-      pthread_t thread;
-      const bool made = ::pthread_attr_init(&attributes) == 0 &&
-                        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-                        ::pthread_create(&thread, &attributes, helperThread, h) == 0;
-      ::pthread_attr_destroy(&attributes);
-      if (!made) break;
-      h->started = true;
-    }
-    if (masked) ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    return running;
-  }
-
-  void serve(Helper& h, uint64_t seen) {
+  void serve(Helper& h) {
     h.thread.store(::pthread_self(), std::memory_order_relaxed);
+    // The posts are read before each round: a loop that the round misses is
+    // posted after the read, and the wait below sees it.
+    uint32_t seen = h.posts.load();
     for (;;) {
-      const auto posted = [&] { return h.go.load(std::memory_order_acquire) != seen; };
+      while (work(h)) {
+      }
+      const auto posted = [&] { return h.posts.load(std::memory_order_relaxed) != seen; };
       if (!spin(posted) && !sleep(h, seen)) return;
-      seen = h.go.load(std::memory_order_acquire);
-      runParts(seen, h.block, false);
+      seen = h.posts.load();
     }
   }
 
-  // Sleeps until a loop other than `seen` is posted to `h` (true), or until
-  // it has had none for the idle time and may end (false).
-  bool sleep(Helper& h, uint64_t seen) {
-    const auto posted = [&] { return h.go.load() != seen; };
+  // Sleeps until a post after `seen` (true), or until the helper has had none
+  // for the idle time and has ended (false): from then on its record is the
+  // next starter's.
+  bool sleep(Helper& h, uint32_t seen) {
     h.sleeping.store(true);
-    auto until = Clock::now() + std::chrono::milliseconds(gIdleMilliseconds.load(std::memory_order_relaxed));
+    const auto until = Clock::now() + std::chrono::milliseconds(gIdleMilliseconds.load(std::memory_order_relaxed));
     for (;;) {
-      // A post after this read changes the signal, so the sleep below
-      // returns at once.
-      const uint32_t signal = h.signal.load();
-      if (posted()) break;
+      // A post after this read changes the word, so the sleep below returns
+      // at once.
+      if (h.posts.load() != seen) break;
       const auto now = Clock::now();
       if (now < until) {
-        sleepWhile(h.signal, signal, until - now);
+        sleepWhile(h.posts, seen, until - now);
         continue;
       }
-      // Loops are posted in a caller's turn: in a turn of its own, the
-      // helper can see that none is on its way to it, and the next caller
-      // that wants it starts a new thread. It takes no turn it would wait
-      // for: a caller is there, with a loop for it perhaps.
-      if (turns_.tryTake()) {
-        const bool idle = !posted();
-        if (idle) {
-          // A later thread may be given the same handle.
-          h.thread.store(kNoThread, std::memory_order_relaxed);
-          h.sleeping.store(false);
-          h.ended.store(true);
-        }
-        turns_.give();
-        if (idle) return false;
-      }
-      until = now + kRetryEnd;
+      // A later thread may be given the same handle.
+      h.thread.store(kNoThread, std::memory_order_relaxed);
+      h.sleeping.store(false);
+      uint32_t quiet = seen;
+      if (h.posts.compare_exchange_strong(quiet, seen | 1)) return false;
+      h.thread.store(::pthread_self(), std::memory_order_relaxed);
+      return true;
     }
     h.sleeping.store(false);
     return true;
   }
 
-  Turns turns_;
-  std::atomic<Helper*> firstHelper_{nullptr};  // then each helper's next; added in a caller's turn
-  std::atomic<pthread_t> runner_{kNoThread};   // the caller of the current loop
-  Claims* claims_ = nullptr;                   // callers only; the largest, the current one
-  std::atomic<Claims*> claimsNow_{nullptr};
-  uint64_t posted_ = 0;  // loops posted so far
-  detail::Loop loop_{};
-  std::atomic<int> members_{1};  // threads of the current loop, the caller included
-  std::atomic<bool> takeOver_{true};
-  alignas(64) std::atomic<uint32_t> finished_{0};  // parts of the current loop done
-  std::atomic<bool> callerAsleep_{false};
+  std::atomic<Helper*> firstHelper_{nullptr};  // then each helper's next
+  alignas(64) std::atomic<uint64_t> busy_{0};  // the slots whose owner is running a loop
+  Slot slots_[kSlots];
 };
 
 // Never destroyed: the team's threads may still wait on it while the process
 // exits. Constant-initialised, so that no thread waits for another to make it.
 constinit Team gTeam;
 
-// A child of fork has none of the parent's threads, and another of them may
-// have been in a loop, in its turn: the child starts with a team of none, in
+// A child of fork has none of the parent's threads, and other threads of the
+// parent may have been inside loops: the child starts with a team of none, in
 // the same place (what the old one held is left behind).
-pthread_once_t gForkHandler = PTHREAD_ONCE_INIT;
+pthread_once_t gForkHandlerRegistration = PTHREAD_ONCE_INIT;
 
 Team& team() {
-  ::pthread_once(&gForkHandler, [] { ::pthread_atfork(nullptr, nullptr, [] { ::new (&gTeam) Team; }); });
+  ::pthread_once(&gForkHandlerRegistration, [] { ::pthread_atfork(nullptr, nullptr, [] { ::new (&gTeam) Team; }); });
   return gTeam;
 }
 
@@ -443,19 +537,21 @@ std::chrono::milliseconds setIdleTime(std::chrono::milliseconds idle) {
 void runLoop(const Loop& loop, int64_t bytes) {
   const bool small = loop.end - loop.begin < 2 || (bytes < kParallelBytes && !gTeamForEveryLoop.load());
   // The level, not omp_in_parallel(): a host's region of one thread counts too.
-  int threads = small || omp_get_level() > 0 ? 1 : std::min(omp_get_max_threads(), omp_get_thread_limit());
+  const int threads =
+      small || omp_get_level() > 0 ? 1 : std::min({omp_get_max_threads(), omp_get_thread_limit(), kLargestTeam});
   Team& t = team();
-  threads -= std::max(0, t.callers.load(std::memory_order_relaxed) - 1);
-  if (threads <= 1 || t.insideALoop()) return loop.run(loop.body, loop.begin, loop.end);
-  t.run(loop, threads, gOwnBlocksOnly.load());
+  // Each other host call inside the library keeps a core for itself.
+  const int helpers = threads - std::max(1, t.hostCalls.load(std::memory_order_relaxed));
+  if (helpers <= 0 || t.insideALoop()) return loop.run(loop.body, loop.begin, loop.end);
+  t.run(loop, helpers, gOwnBlocksOnly.load());
 }
 
 }  // namespace detail
 
-HostCall::HostCall() { team().callers.fetch_add(1, std::memory_order_relaxed); }
+HostCall::HostCall() { team().hostCalls.fetch_add(1, std::memory_order_relaxed); }
 
 HostCall::~HostCall() {
-  if (team().callers.fetch_sub(1, std::memory_order_relaxed) == 1) gRests.fetch_add(1, std::memory_order_relaxed);
+  if (team().hostCalls.fetch_sub(1, std::memory_order_relaxed) == 1) gRests.fetch_add(1, std::memory_order_relaxed);
 }
 
 void parallelCopy(const void* source, void* const* destinations, int count, std::size_t bytes) {

@@ -11,10 +11,10 @@
 // The calling thread runs the first block and waits for the others; its own
 // OpenMP setting (the OMP_NUM_THREADS default or the host's
 // omp_set_num_threads) sizes the team, and nothing of it is changed. Loops
-// from several host threads take turns, one loop each in the order they
-// asked. A loop runs on the calling thread when it is small, when one thread
-// is asked for, when it is started from inside a loop's body, or when the
-// caller is inside an OpenMP parallel region.
+// of several host threads run at once, and the helpers work on all of them.
+// A loop runs on the calling thread when it is small, when one thread is
+// asked for, when it is started from inside a loop's body, or when the caller
+// is inside an OpenMP parallel region.
 
 #include <chrono>
 #include <cstddef>

@@ -2,12 +2,15 @@
 // of nearly equal length, one per thread of the team the caller's OpenMP
 // setting asks for; small loops, loops inside loops and loops of a caller that
 // is itself in a parallel region on the calling thread; callers on several
-// threads at once; helpers that end when idle; a child of fork. And the
-// block-parallel copy.
+// threads at once; helpers that end when idle, take the host's faults and
+// the process's cores; a child of fork. And the block-parallel copy.
 
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,39 +206,36 @@ TEST(ParallelFor, CallersOnSeveralThreadsAtOnce) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-// A host thread whose loops come back to back does not keep the team from
-// another that asks for it: the other's loop starts after the loop running
-// when it asked, and perhaps one more. (The median of many requests: the
-// asking thread may lose its core just before it asks.)
-TEST(ParallelFor, ACallerWaitsForAtMostOneLoopOfAnother) {
-  std::atomic<bool> stop{false};
-  std::atomic<int64_t> loops{0};
-  std::thread busy([&] {
+// A host thread's loop starts and ends while another host thread's loop is
+// still inside a body: loops never wait for each other's turn, and the
+// helpers serve both at once. With every block on its own thread the second
+// loop ends only if the helpers ran their blocks of it while the first was
+// still running; loops that took turns would never end.
+TEST(ParallelFor, AHostThreadsLoopRunsWhileAnothersIsInsideItsBody) {
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  std::atomic<bool> firstInside{false}, secondEnded{false};
+  std::thread first([&] {
     testsupport::withThreads(4, [&] {
-      std::vector<int64_t> values(256);
-      while (!stop.load()) {
-        platform::parallelFor(0, 256, kLarge, [&](int64_t i) { values[std::size_t(i)] = i; });
-        loops.fetch_add(1);
-      }
+      platform::parallelFor(0, 4, kLarge, [&](int64_t i) {
+        if (i != 0) return;
+        firstInside = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!secondEnded.load() && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+      });
     });
   });
-  std::vector<int64_t> waits;
-  testsupport::withThreads(4, [&] {
-    for (int request = 0; request < 51; ++request) {
-      const int64_t asked = loops.load() + 200;
-      while (loops.load() < asked) std::this_thread::yield();
-      const int64_t before = loops.load();
-      int64_t startedAfter = 0;
-      platform::parallelFor(0, 8, kLarge, [&](int64_t i) {
-        if (i == 0) startedAfter = loops.load() - before;
-      });
-      waits.push_back(startedAfter);
-    }
+  while (!firstInside.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  std::vector<std::thread::id> runners;
+  testsupport::endsWithin(std::chrono::seconds(5), "a loop while another host thread's loop ran", [&] {
+    testsupport::withThreads(4, [&] { runners = runnersOf(64, kLarge); });
   });
-  stop = true;
-  busy.join();
-  std::nth_element(waits.begin(), waits.begin() + 25, waits.end());
-  EXPECT_LE(waits[25], 2) << "loops of the other thread before this one's started (median)";
+  secondEnded = true;
+  first.join();
+  platform::detail::setOwnBlocksOnly(saved);
+  std::sort(runners.begin(), runners.end());
+  EXPECT_EQ(std::unique(runners.begin(), runners.end()) - runners.begin(), 4);
 }
 
 // While several host calls are inside the library, each loop leaves a core to
@@ -259,21 +259,30 @@ TEST(ParallelFor, LoopsLeaveACoreToEachOtherHostCall) {
   platform::detail::setOwnBlocksOnly(saved);
 }
 
-// A signal the host sends to its process must land on a thread of the
-// host's, never on one of the team's; and a host's thread list shows whose
-// they are.
-TEST(ParallelFor, HelpersTakeNoSignalAndCarryAName) {
-  const bool saved = platform::detail::setOwnBlocksOnly(true);
-  testsupport::withThreads(4, [&] { runnersOf(64, kLarge); });
-  platform::detail::setOwnBlocksOnly(saved);
-  int helpers = 0;
+// The team's threads, as the kernel lists them: qov-team is their name.
+std::vector<pid_t> helperThreads() {
+  std::vector<pid_t> helpers;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
     std::getline(comm, name);
-    if (name != "qov-team") continue;
-    ++helpers;
-    std::ifstream status(task.path() / "status");
+    if (name == "qov-team") helpers.push_back(pid_t(std::stoi(task.path().filename().string())));
+  }
+  return helpers;
+}
+
+// A signal the host sends to its process must land on a thread of the
+// host's, never on one of the team's; a fault that a helper's own instruction
+// raises must reach the host's handler, as on the host's threads (blocked, it
+// would end the process). A host's thread list shows whose they are.
+TEST(ParallelFor, HelpersTakeOnlyTheirOwnFaultsAndCarryAName) {
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  testsupport::withThreads(4, [&] { runnersOf(64, kLarge); });
+  platform::detail::setOwnBlocksOnly(saved);
+  const std::vector<pid_t> helpers = helperThreads();
+  EXPECT_GE(helpers.size(), 3u);
+  for (const pid_t helper : helpers) {
+    std::ifstream status("/proc/self/task/" + std::to_string(helper) + "/status");
     uint64_t blocked = 0;
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
@@ -281,10 +290,114 @@ TEST(ParallelFor, HelpersTakeNoSignalAndCarryAName) {
     // The standard signals a process may block (all but SIGKILL and SIGSTOP).
     for (int signal = 1; signal < 32; ++signal) {
       if (signal == SIGKILL || signal == SIGSTOP) continue;
-      EXPECT_TRUE(blocked >> (signal - 1) & 1) << "signal " << signal << " reaches helper " << task.path();
+      const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
+                         signal == SIGTRAP || signal == SIGSYS;
+      EXPECT_EQ(bool(blocked >> (signal - 1) & 1), !fault)
+          << "signal " << signal << (fault ? " blocked on" : " reaches") << " helper " << helper;
     }
   }
-  EXPECT_GE(helpers, 3);
+}
+
+// A host whose pages are write-protected until its SIGSEGV handler opens them
+// (a write barrier, a buffer committed lazily): the loop's writes fault on
+// every thread of the team, the handler opens each page, and the loop ends.
+namespace protectedpages {
+std::atomic<int> opened{0}, openedOnOtherThreads{0};
+std::atomic<pid_t> loopCaller{0};
+long pageBytes = 0;
+
+void openPage(int, siginfo_t* info, void*) {
+  const auto page = reinterpret_cast<uintptr_t>(info->si_addr) & ~uintptr_t(pageBytes - 1);
+  ::mprotect(reinterpret_cast<void*>(page), std::size_t(pageBytes), PROT_READ | PROT_WRITE);
+  opened.fetch_add(1);
+  if (::gettid() != loopCaller.load()) openedOnOtherThreads.fetch_add(1);
+}
+}  // namespace protectedpages
+
+TEST(ParallelFor, AFaultOnAHelperReachesTheHostsHandler) {
+  namespace pp = protectedpages;
+  constexpr int kPages = 64, kThreads = 4;
+  pp::pageBytes = ::sysconf(_SC_PAGESIZE);
+  void* room = ::mmap(nullptr, std::size_t(kPages * pp::pageBytes), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(room, MAP_FAILED);
+  auto* pages = static_cast<volatile uint8_t*>(room);
+  struct sigaction handler{}, saved{};
+  handler.sa_sigaction = pp::openPage;
+  handler.sa_flags = SA_SIGINFO;
+  sigemptyset(&handler.sa_mask);
+  ASSERT_EQ(::sigaction(SIGSEGV, &handler, &saved), 0);
+  pp::loopCaller = ::gettid();
+  const bool savedOwn = platform::detail::setOwnBlocksOnly(true);
+  testsupport::withThreads(kThreads, [&] {
+    platform::parallelFor(0, kPages, kLarge, [&](int64_t i) { pages[i * pp::pageBytes] = uint8_t(i + 1); });
+  });
+  platform::detail::setOwnBlocksOnly(savedOwn);
+  ::sigaction(SIGSEGV, &saved, nullptr);
+  EXPECT_EQ(pp::opened.load(), kPages);
+  EXPECT_EQ(pp::openedOnOtherThreads.load(), kPages - kPages / kThreads) << "faults taken on the helpers";
+  for (int i = 0; i < kPages; ++i) EXPECT_EQ(pages[i * pp::pageBytes], uint8_t(i + 1));
+  ::munmap(room, std::size_t(kPages * pp::pageBytes));
+}
+
+// A host thread pinned to one core, in SCHED_IDLE and at a higher nice value
+// starts the team: its helpers still run on every core of the process, in the
+// process's scheduling class at its nice value, or another host thread's
+// frames would crawl on one core. In a child of fork, whose team starts with
+// none: the starter is not the child's first thread, whose settings are the
+// process's.
+TEST(ParallelFor, HelpersTakeTheCoresAndClassOfTheProcessWhoeverStartsThem) {
+  cpu_set_t process;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
+  int firstCore = 0;
+  while (!CPU_ISSET(firstCore, &process)) ++firstCore;
+  // Raising a thread's priority back above a starter's needs the power to.
+  const bool mayRaise = ::geteuid() == 0;
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    std::string wrong;
+    std::thread starter([&] {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(firstCore, &one);
+      const sched_param idle{};
+      if (::sched_setaffinity(0, sizeof one, &one) != 0 || ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0 ||
+          ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
+        wrong += "the starter could not be pinned, idled and niced. ";
+      }
+      omp_set_num_threads(4);
+      platform::detail::setOwnBlocksOnly(true);
+      runnersOf(64, kLarge);
+    });
+    starter.join();
+    const std::vector<pid_t> helpers = helperThreads();
+    if (helpers.size() < 3) wrong += "fewer than 3 helpers. ";
+    for (const pid_t helper : helpers) {
+      const std::string who = "helper " + std::to_string(helper);
+      cpu_set_t cores;
+      if (::sched_getaffinity(helper, sizeof cores, &cores) != 0 || !CPU_EQUAL(&cores, &process)) {
+        wrong += who + " runs on " + std::to_string(CPU_COUNT(&cores)) + " of the process's " +
+                 std::to_string(CPU_COUNT(&process)) + " cores. ";
+      }
+      if (mayRaise && ::sched_getscheduler(helper) != SCHED_OTHER) wrong += who + " is not in SCHED_OTHER. ";
+      if (mayRaise && ::getpriority(PRIO_PROCESS, id_t(helper)) != ::getpriority(PRIO_PROCESS, id_t(::getpid()))) {
+        wrong += who + " has the starter's nice value. ";
+      }
+    }
+    const bool written = ::write(report[1], wrong.data(), wrong.size()) == ssize_t(wrong.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  ::close(report[0]);
+  const int status = testsupport::waitWithin(child, std::chrono::seconds(5));
+  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(text, "");
 }
 
 int threadsOfTheProcess() {
@@ -300,10 +413,22 @@ int threadsOfTheProcess() {
 TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
   const auto savedIdle = platform::detail::setIdleTime(std::chrono::milliseconds(50));
   const bool saved = platform::detail::setOwnBlocksOnly(true);
-  const auto threadsRunning = [] {
-    std::vector<std::thread::id> runners;
-    testsupport::endsWithin(std::chrono::seconds(5), "a loop on 4 threads",
-                            [&] { testsupport::withThreads(4, [&] { runners = runnersOf(64, kLarge); }); });
+  // The threads of the process while the loop's 4 threads are all inside it:
+  // after the loop, helpers with so short an idle time may already have ended.
+  int withHelpers = 0;
+  const auto threadsRunning = [&] {
+    std::vector<std::thread::id> runners(4);
+    std::atomic<int> inside{0};
+    testsupport::endsWithin(std::chrono::seconds(5), "a loop on 4 threads", [&] {
+      testsupport::withThreads(4, [&] {
+        platform::parallelFor(0, 4, kLarge, [&](int64_t i) {
+          runners[std::size_t(i)] = std::this_thread::get_id();
+          inside.fetch_add(1);
+          while (inside.load() < 4) std::this_thread::yield();
+          if (i == 0) withHelpers = threadsOfTheProcess();
+        });
+      });
+    });
     std::sort(runners.begin(), runners.end());
     return std::unique(runners.begin(), runners.end()) - runners.begin();
   };
@@ -311,7 +436,6 @@ TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
     SCOPED_TRACE("round " + std::to_string(round));
     // The loop wakes every helper, which then sleeps with the short idle time.
     EXPECT_EQ(threadsRunning(), 4);
-    const int withHelpers = threadsOfTheProcess();
     const auto start = std::chrono::steady_clock::now();
     while (threadsOfTheProcess() > withHelpers - 3 &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
