@@ -345,7 +345,7 @@ TEST(ParallelFor, AFaultOnAHelperReachesTheHostsHandler) {
 // frames would crawl on one core. In a child of fork, whose team starts with
 // none: the starter is not the child's first thread, whose settings are the
 // process's.
-TEST(ParallelFor, HelpersTakeTheCoresAndClassOfTheProcessWhoeverStartsThem) {
+TEST(ParallelFor, ForkChildsHelpersTakeTheCoresAndClassOfTheProcessWhoeverStartsThem) {
   cpu_set_t process;
   ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
   int firstCore = 0;
