@@ -17,11 +17,12 @@ void BM_CompositeFrames(benchmark::State& state) {
     a[i] = uint8_t(i * 7);
     b[i] = uint8_t(i * 13);
   }
+  const qovbench::LoopTimer loop;
   for (auto _ : state) {
     shell::compositeFrames(d.data(), a.data(), b.data(), kW, kH, bpp, 100, type);
     benchmark::DoNotOptimize(d.data());
   }
-  qovbench::reportAgainstMemcpy(state, a.size());
+  qovbench::reportAgainstMemcpy(state, a.size(), loop.seconds());
 }
 BENCHMARK(BM_CompositeFrames)->Args({3, 0})->Args({4, 3})->Args({4, 5})->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -32,11 +33,12 @@ void BM_MixFxAmount(benchmark::State& state) {
     a[i] = uint8_t(i * 7);
     b[i] = uint8_t(i * 13);
   }
+  const qovbench::LoopTimer loop;
   for (auto _ : state) {
     shell::mixFxAmount(d.data(), a.data(), b.data(), kW, kH, bpp, 100);
     benchmark::DoNotOptimize(d.data());
   }
-  qovbench::reportAgainstMemcpy(state, a.size());
+  qovbench::reportAgainstMemcpy(state, a.size(), loop.seconds());
 }
 BENCHMARK(BM_MixFxAmount)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -28,6 +28,7 @@ void BM_Glasses(benchmark::State& state, Routine routine, int32_t destinationCod
   }
   const stereo::MultiFrame source{stereo::Frames, bpp, eye1.data(), w, h, eye2.data(), w, h};
   const stereo::MultiFrame destination{destinationCode, bpp, out1.data(), w, h, out2.data(), w, h};
+  const qovbench::LoopTimer loop;
   for (auto _ : state) {
     if (routine(&source, &destination, false, false, alpha, bpp) != 0) {
       state.SkipWithError("refused");
@@ -37,7 +38,7 @@ void BM_Glasses(benchmark::State& state, Routine routine, int32_t destinationCod
     benchmark::DoNotOptimize(out2.data());
     benchmark::ClobberMemory();
   }
-  qovbench::reportAgainstMemcpy(state, bytes);
+  qovbench::reportAgainstMemcpy(state, bytes, loop.seconds());
 }
 
 void pathArgs(benchmark::internal::Benchmark* b) {

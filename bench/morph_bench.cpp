@@ -109,6 +109,7 @@ void BM_ProcessFrame(benchmark::State& state) {
   setParameter(plugin, inst.handle, "Twister Map", 0.51f);
   for (int i = 0; i < 24; ++i) plugin.processFrame(inst.handle, inst.frame.data());
   int frame = 0;
+  const qovbench::LoopTimer loop;
   for (auto _ : state) {
     if (mode != kSettled) {
       // Each target, selected every other frame, finds the centre moved
@@ -123,7 +124,7 @@ void BM_ProcessFrame(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  qovbench::reportAgainstMemcpy(state, inst.frame.size());
+  qovbench::reportAgainstMemcpy(state, inst.frame.size(), loop.seconds());
 }
 
 void frameArguments(benchmark::internal::Benchmark* b) {

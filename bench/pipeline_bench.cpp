@@ -22,12 +22,13 @@ void BM_ProcessFrame(benchmark::State& state) {
   plugin.setParameter(inst, kOutputType, output);
   std::vector<uint8_t> frame(std::size_t(w) * h * bpp, 90);
   plugin.processFrame(inst, frame.data());  // the first frame takes the record buffers
+  const qovbench::LoopTimer loop;
   for (auto _ : state) {
     plugin.processFrame(inst, frame.data());
     benchmark::DoNotOptimize(frame.data());
   }
   plugin.deInstantiate(inst);
-  qovbench::reportAgainstMemcpy(state, frame.size());
+  qovbench::reportAgainstMemcpy(state, frame.size(), loop.seconds());
 }
 
 // Output type x 1000: 0 Frames, 30 side by side (index 1), 340 red-cyan (index 16).

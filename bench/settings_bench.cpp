@@ -119,9 +119,11 @@ void BM_Setting(benchmark::State& state, const Deliverable& deliverable) {
     plugin.processFrame(inst, frame.data());
   }
   std::vector<double> times;
+  double loopSeconds = 0.0;
   if (eachFrame) {
     times = qovbench::timeEachFrame(state, plugin, inst, picture, frame);
   } else {
+    const qovbench::LoopTimer loop;
     for (auto _ : state) {
       if (plugin.processFrame(inst, frame.data()) != 0) {
         state.SkipWithError("processFrame failed");
@@ -129,12 +131,13 @@ void BM_Setting(benchmark::State& state, const Deliverable& deliverable) {
       }
       benchmark::DoNotOptimize(frame.data());
     }
+    loopSeconds = loop.seconds();
   }
   plugin.deInstantiate(inst);
   if (eachFrame) {
     qovbench::reportMedianFrame(state, times, frame.size());
   } else {
-    qovbench::reportAgainstMemcpy(state, frame.size());
+    qovbench::reportAgainstMemcpy(state, frame.size(), loopSeconds);
   }
 }
 

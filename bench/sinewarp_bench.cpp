@@ -37,6 +37,7 @@ void BM_Ripple(benchmark::State& state) {
   // Steady state: the first frames also fault in every buffer of the instance.
   for (int warmUp = 0; warmUp < 3; ++warmUp) plugin.processFrame(inst, frame.data());
   int count = 0;
+  const qovbench::LoopTimer loop;
   for (auto _ : state) {
     if (changing) {
       plugin.setParameter(inst, depth, depths[++count & 1]);
@@ -49,7 +50,7 @@ void BM_Ripple(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.data());
   }
   plugin.deInstantiate(inst);
-  qovbench::reportAgainstMemcpy(state, frame.size());
+  qovbench::reportAgainstMemcpy(state, frame.size(), loop.seconds());
 }
 
 void rippleArguments(benchmark::internal::Benchmark* b) {

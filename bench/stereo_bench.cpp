@@ -32,6 +32,7 @@ void BM_Layout(benchmark::State& state, stereo::LayoutRoutine routine) {
   }
   const stereo::MultiFrame source{stereo::Frames, bpp, s1.data(), w, h, s2.data(), w, h};
   const stereo::MultiFrame destination{stereo::Frames, bpp, d1.data(), w, h, d2.data(), w, h};
+  const qovbench::LoopTimer loop;
   for (auto _ : state) {
     if (routine(&source, &destination, false, false, alpha, bpp) != 0) {
       state.SkipWithError("refused");
@@ -41,7 +42,7 @@ void BM_Layout(benchmark::State& state, stereo::LayoutRoutine routine) {
     benchmark::DoNotOptimize(d2.data());
     benchmark::ClobberMemory();
   }
-  qovbench::reportAgainstMemcpy(state, bytes);
+  qovbench::reportAgainstMemcpy(state, bytes, loop.seconds());
 }
 
 // The pixel paths (3 bytes, 4 bytes with the alpha flag, 4 bytes without) at

@@ -54,11 +54,21 @@ inline double memcpySeconds(std::size_t bytes) {
   return measured[bytes] = median(times);
 }
 
-// Adds the counter "x_memcpy": wall time per iteration divided by the time of
-// one memcpy of `bytes`. Use with ->UseRealTime(), since the work is parallel.
-inline void reportAgainstMemcpy(benchmark::State& state, std::size_t bytes) {
-  state.counters["x_memcpy"] = benchmark::Counter(
-      memcpySeconds(bytes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// The wall time of a benchmark loop, from construction just before it.
+class LoopTimer {
+ public:
+  double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Adds the counter "x_memcpy", a plain ratio: the wall time of one iteration
+// (the loop's `loopSeconds` over its iterations) divided by the time of one
+// memcpy of `bytes`. Wall time, since the work is parallel.
+inline void reportAgainstMemcpy(benchmark::State& state, std::size_t bytes, double loopSeconds) {
+  const double iteration = state.iterations() > 0 ? loopSeconds / double(state.iterations()) : 0.0;
+  state.counters["x_memcpy"] = iteration / memcpySeconds(bytes);
 }
 
 // Smooth ramps, flat squares and fine noise, so that effects keyed on
