@@ -1,3 +1,5 @@
+#include "effects/echoloop/frame.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -9,7 +11,7 @@
 
 namespace echoloop {
 
-int frameHook(const shell::FrameContext& frame) {
+void runEffect(const shell::FrameContext& frame) {
   const ParameterValues values = frame.valuesOf<param::kCount>();
   const int32_t bpp = frame.bytesPerPixel;
   const EchoSettings f = echoSettings(values, bpp, frame.orientation);
@@ -30,7 +32,7 @@ int frameHook(const shell::FrameContext& frame) {
     const auto bytes = static_cast<std::size_t>(platform::byteCount(w, h, bpp));
     platform::parallelCopy(eyes.output[0], previous.first.get(), bytes);
     platform::parallelCopy(eyes.output[1], previous.second.get(), bytes);
-    return 0;
+    return;
   }
   const auto sampling = [&](int eye) {
     return echoSampling(eyePlacement(values, eye, w, h, chosen.doubledCentreShift), w, h, c, s, wobble);
@@ -45,6 +47,10 @@ int frameHook(const shell::FrameContext& frame) {
   }
   std::swap(previous.first, next.first);
   std::swap(previous.second, next.second);
+}
+
+int frameHook(const shell::FrameContext& frame) {
+  runEffect(frame);
   return 0;
 }
 

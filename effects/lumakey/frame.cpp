@@ -6,7 +6,7 @@
 
 namespace lumakey {
 
-void runLumaKey(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height) {
+void runEffect(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height) {
   const KeySettings s = keySettings(v);
   const KeyGeometry g = keyGeometry(width, height, v[param::kCtrXLeftEye], v[param::kCtrXRightEye], s.depth);
   const platform::SinCosEntry rotation = state.sinCosTable[s.rotationIndex];
@@ -26,7 +26,7 @@ void runLumaKey(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes,
 }
 
 int frameHook(const shell::FrameContext& frame) {
-  runLumaKey(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes, frame.width, frame.height);
+  runEffect(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes, frame.width, frame.height);
   return 0;
 }
 

@@ -11,6 +11,6 @@
 namespace lumakey {
 
 // The eyes hold the instance's frame size and the state's pixel size.
-void runLumaKey(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height);
+void runEffect(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height);
 
 }  // namespace lumakey

@@ -1,11 +1,8 @@
 #pragma once
-// The morph render: each eye drawn through the current map, which morphs
-// toward the target "Twister Map" selects, then scrolled, tiled and shaded,
-// then mixed with the unprocessed eye by "FX Amount".
+// The morph render's steps: the target "Twister Map" selects, the morph step
+// toward it, the shading and the lookups that scroll and tile the view.
 
 #include <cstdint>
-
-#include "shell/frame.h"
 
 namespace morph {
 
@@ -39,10 +36,5 @@ constexpr uint8_t shadeByte(uint8_t byte, int32_t factor) { return static_cast<u
 // corrected once into [0, period). The wrap tables are not kept: walking one
 // costs an addition and a comparison per cell, as reading it would.
 void fillLookup(int32_t* lookup, int32_t tableIndex, int32_t period, double offset);
-
-// One frame of the effect on a state the set-up made: reads the unprocessed
-// input eyes, renders the work eyes and leaves them mixed with the input by
-// "FX Amount" in the output eyes.
-void renderFrame(const shell::FrameContext& frame);
 
 }  // namespace morph

@@ -26,8 +26,8 @@ FrameMotion moveOneFrame(MotionChannels& channels, ParameterValues v, int32_t wi
   return f;
 }
 
-void runShake(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
-              int32_t bytesPerPixel, const RandomDraw& draw) {
+void runEffect(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
+               int32_t bytesPerPixel, const RandomDraw& draw) {
   const FrameMotion f = moveOneFrame(state.channels, v, width, height, bytesPerPixel, draw);
   shell::EffectFrames& previous = state.previousOutput;
   shell::EffectFrames& next = state.nextOutput;
@@ -40,8 +40,8 @@ void runShake(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int
 }
 
 int frameHook(const shell::FrameContext& frame) {
-  runShake(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes, frame.width, frame.height,
-           frame.bytesPerPixel, RandomDraw{});
+  runEffect(stateOf(frame), frame.valuesOf<param::kCount>(), frame.eyes, frame.width, frame.height, frame.bytesPerPixel,
+            RandomDraw{});
   return 0;
 }
 

@@ -12,8 +12,8 @@ namespace shake {
 
 // One frame of 3- or 4-byte pixels: the draws, the channels moved, the map,
 // both eyes warped and kept as the next previous outputs.
-void runShake(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
-              int32_t bytesPerPixel, const RandomDraw& draw);
+void runEffect(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
+               int32_t bytesPerPixel, const RandomDraw& draw);
 
 // The frame's values before the warp, in the order of the draws: the shake,
 // the channels whose intervals end, the jitter. Moves the channels.

@@ -113,7 +113,7 @@ TEST(Frame, TheWorkedPixelsOfA1080pFrame) {
   for (bool columns : {true, false}) {
     SCOPED_TRACE(columns ? "columns" : "rows");
     fillKeyedNumbers(in, [&](int x, int y) { return columns ? x : y; });
-    runLumaKey(state.get(), defaults(), {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
+    runEffect(state.get(), defaults(), {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
     for (const Worked& p : worked) {
       const GuardedImage& out = p.eye == 1 ? out1 : out2;
       EXPECT_EQ(numberAt(out, p.x, p.y), columns ? p.fromX : p.fromY)
@@ -159,7 +159,7 @@ TEST(Frame, ClosedFormsOfTheZoom) {
       GuardedImage in(W, H, 4), out1(W, H, 4), out2(W, H, 4);
       fillKeyedNumbers(in, [](int x, int y) { return y * W + x; });
       const Values v = with(c.changes, with({{"CtrX Left Eye", ctrX}}, with(unit)));
-      runLumaKey(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
+      runEffect(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
       const int cx = keyGeometry(W, H, ctrX, 0.7f, 0).centreX[0];
       for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
@@ -185,8 +185,8 @@ TEST(Frame, WhereNothingIsKeyedOrTheZoomIsTransparent) {
   {
     SCOPED_TRACE("Source Value 1 keys no luma below 255 - R");
     State state(W, H, 4);
-    runLumaKey(state.get(), with({{"Source Value", 1.0f}, {"Source Range", 0.45f}}),
-               {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
+    runEffect(state.get(), with({{"Source Value", 1.0f}, {"Source Range", 0.45f}}),
+              {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
     for (int y = 0; y < H; ++y) {
       for (int x = 0; x < W; ++x) {
         const bool border = x == 0 || y == 0 || x == W - 1 || y == H - 1;
@@ -199,8 +199,8 @@ TEST(Frame, WhereNothingIsKeyedOrTheZoomIsTransparent) {
   for (float displacement : {0.0f, 0.4f, 0.99f}) {
     SCOPED_TRACE(::testing::Message() << "alpha 0, Displacement " << displacement);
     State state(W, H, 4);
-    runLumaKey(state.get(), with({{"Displacement", displacement}, {"Rotation", 0.2f}}),
-               {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
+    runEffect(state.get(), with({{"Displacement", displacement}, {"Rotation", 0.2f}}),
+              {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
     EXPECT_EQ(out1.bytes(), in.bytes());
     EXPECT_EQ(out2.bytes(), in.bytes());
   }
@@ -220,7 +220,7 @@ TEST(Frame, VeryWideFramesKeepTheirGeometry) {
   in.pixel(7798, 1)[3] = 202;
   const Values v = with({{"Max Zoom", 1.0f}, {"Source Range", 0.0f}, {"Depth Zoom", 0.5f}, {"Rotation", 1.0f}});
   ASSERT_EQ(keyGeometry(W, H, 0.3f, 0.7f, 0).centreX[0], 8118);
-  runLumaKey(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
+  runEffect(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
   EXPECT_EQ(out1.pixel(1, 1)[3], 201);
   EXPECT_EQ(out1.pixel(W - 2, 1)[3], 202);
 }
@@ -268,7 +268,7 @@ TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
           v = with(steps[std::size_t(frame) % steps.size()], v);
           fillInputs(in1, in2, frame);
           testsupport::withTeam(threads, [&] {
-            runLumaKey(state.get(), v, {{in1.data(), in2.data()}, {out1.data(), out2.data()}}, size.w, size.h);
+            runEffect(state.get(), v, {{in1.data(), in2.data()}, {out1.data(), out2.data()}}, size.w, size.h);
           });
           runLumaKeyPlain(zooms, v, {{in1.data(), in2.data()}, {ref1.data(), ref2.data()}}, size.w, size.h, bpp);
           const std::size_t n = in1.size();

@@ -18,7 +18,7 @@ void plainKeyedZoomRotate(const uint8_t* source, uint8_t* zoom, int32_t width, i
 void plainMix(uint8_t* dst, const uint8_t* first, const uint8_t* second, int32_t width, int32_t height,
               int32_t bytesPerPixel, int32_t amount);
 
-// runLumaKey with the two above, zoom images the caller's.
+// runEffect with the two above, zoom images the caller's.
 void runLumaKeyPlain(uint8_t* const zoom[2], ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
                      int32_t bytesPerPixel);
 

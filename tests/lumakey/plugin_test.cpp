@@ -73,7 +73,7 @@ TEST(GlowPull1Plugin, FramesMatchTheEffectInProcess) {
       session.set(steps[f].changes);
       v = with(steps[f].changes, v);
       const Frame in = noise(session.bytes(), int(f));
-      runLumaKey(state.get(), v, {{in.data(), in.data()}, {eye1.data(), eye2.data()}}, W, H);
+      runEffect(state.get(), v, {{in.data(), in.data()}, {eye1.data(), eye2.data()}}, W, H);
       EXPECT_EQ(session.process(in), (steps[f].eye == 1 ? eye1 : eye2).bytes()) << "step " << f;
     }
   }

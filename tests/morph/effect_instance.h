@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "effects/morph/frame.h"
 #include "effects/morph/hooks.h"
-#include "effects/morph/render.h"
 #include "effects/morph/state.h"
 #include "tests/support/frames.h"
 
@@ -43,13 +43,13 @@ class EffectInstance {
   // One frame as the shell hands it over: the slots' values, these eyes.
   void frame(testsupport::TwoEyeFrame& in, testsupport::TwoEyeFrame& out) {
     const shell::ParameterSnapshot values = shell::takeParameterSnapshot({obj_->paramSlots, morph::param::kCount});
-    morph::renderFrame({obj_->effect,
-                        values.all(),
-                        {{in.eye1.data(), in.eye2.data()}, {out.eye1.data(), out.eye2.data()}},
-                        obj_->frameWidth,
-                        obj_->frameHeight,
-                        bpp(),
-                        obj_->orientation});
+    morph::runEffect({obj_->effect,
+                      values.all(),
+                      {{in.eye1.data(), in.eye2.data()}, {out.eye1.data(), out.eye2.data()}},
+                      obj_->frameWidth,
+                      obj_->frameHeight,
+                      bpp(),
+                      obj_->orientation});
   }
 
  private:

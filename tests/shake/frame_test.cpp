@@ -130,8 +130,8 @@ TEST(WarpAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
             v = with(steps[std::size_t(frame) % steps.size()], v);
             fillInputs(in1, in2, frame);
             testsupport::withTeam(threads, [&] {
-              runShake(fast.get(), v, {{in1.data(), second}, {out1.data(), out2.data()}}, size.w, size.h, bpp,
-                       RandomDraw(fastDraws));
+              runEffect(fast.get(), v, {{in1.data(), second}, {out1.data(), out2.data()}}, size.w, size.h, bpp,
+                        RandomDraw(fastDraws));
             });
             ASSERT_EQ(runShakePlain(plain.get(), v, {{in1.data(), second}, {ref1.data(), ref2.data()}}, size.w,
                                     size.h, bpp, RandomDraw(plainDraws)),
@@ -162,7 +162,7 @@ TEST(Blur, TheFirstBlurredFrameMixesTowardBlack) {
     for (std::size_t i = 0; i < in.size(); ++i) in.data()[i] = uint8_t(1 + i * 7 % 255);
     CountingDraws draws;
     const Values v = with({{"Feedback Blur", 1.0f}, {"Process Alpha", processAlpha}});
-    runShake(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, 13, 5, bpp, RandomDraw(draws));
+    runEffect(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, 13, 5, bpp, RandomDraw(draws));
     for (const testsupport::GuardedImage* out : {&out1, &out2}) {
       for (std::size_t i = 0; i < out->size(); ++i) {
         const bool opaqueAlpha = bpp == 4 && processAlpha == 0.0f && i % 4 == 3;

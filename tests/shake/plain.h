@@ -16,7 +16,7 @@ namespace shake::testing {
 void plainWarp(const uint8_t* input, const uint8_t* previous, uint8_t* output, int32_t width, int32_t height,
                const ShakeMap& map, int32_t shift, const WarpSettings& settings);
 
-// runShake with plainWarp for the warp.
+// runEffect with plainWarp for the warp.
 int runShakePlain(ShakeState& state, ParameterValues v, const shell::Eyes& eyes, int32_t width, int32_t height,
                   int32_t bytesPerPixel, const RandomDraw& draw);
 

@@ -142,7 +142,7 @@ TEST(Jitter1Plugin, FramesMatchTheEffectDrawingFromTheSameGenerator) {
       }
       const Frame in = noise(session.bytes(), frame);
       const Frame out = session.process(in);
-      runShake(state.get(), v, {{in.data(), in.data()}, {eye1.data(), eye2.data()}}, W, H, bpp, RandomDraw(draws));
+      runEffect(state.get(), v, {{in.data(), in.data()}, {eye1.data(), eye2.data()}}, W, H, bpp, RandomDraw(draws));
       const bool second = v[shell::stereoIndices(param::kCount).switchEyesOut] > 0.5f;
       ASSERT_EQ(out, (second ? eye2 : eye1).bytes()) << "frame " << frame;
     }
