@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -134,6 +137,52 @@ std::optional<ToolRun> runTool(const Scratch& scratch, const std::vector<std::st
 
 ToolRun runTool(const Scratch& scratch, const std::vector<std::string>& args, const std::string& input = "") {
   return *runTool(scratch, args, input, false);
+}
+
+// Runs the tool with standard input empty under an address-space limit and a
+// deadline, for input that would take memory or time without end: a child
+// still running at the deadline is killed (status -SIGKILL). A forked child
+// starts with the test's resident pages, so its peak size is not kept.
+ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args, rlim_t addressSpace,
+                   std::chrono::seconds deadline) {
+  const std::string out = (scratch.io() / "stdout").string();
+  const std::string err = (scratch.io() / "stderr").string();
+  std::vector<char*> argv{const_cast<char*>(QOV_HOST_EXE)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const rlimit limit{addressSpace, addressSpace};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec.
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+        setrlimit(RLIMIT_AS, &limit) != 0) {
+      _exit(126);
+    }
+    execv(QOV_HOST_EXE, argv.data());
+    _exit(127);
+  }
+  ToolRun run;
+  if (pid < 0) return run;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  run.out = readFile(out);
+  run.err = readFile(err);
+  return run;
 }
 
 // Index of the first byte where two frames differ, -1 when they are equal;
@@ -708,7 +757,7 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        {shell, "-i", "{dir}/text.png", "-o", "{out}/x.png"},
        "",
        kFailed,
-       "text.png is not a valid PNG"},
+       "{dir}/text.png is not a PNG file: it does not begin with the PNG signature\n"},
       {"a missing PNG", {shell, "-i", "{dir}/missing.png", "-o", "{out}/x.png"}, "", kFailed, "cannot open"},
       {"a folder as input", {shell, "-i", "{dir}", "-o", "{out}/x.png"}, "", kFailed, "{dir} is a folder, not a PNG file"},
       {"a folder as input, raw out", {"-i", "{dir}/", "-o", "-"}, "", kFailed, "{dir}/ is a folder, not a PNG file"},
@@ -1153,6 +1202,80 @@ TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
                              " pixels; qov-host reads at most 16384 x 16384\n");
       EXPECT_EQ(run.out.size(), 0u);
     }
+  }
+}
+
+// Writes `first` and then zeros without end into a FIFO until it goes out of
+// scope. It holds the FIFO open for reading too, so that the tool's open does
+// not wait and a write never fails for want of a reader.
+class EndlessFeed {
+ public:
+  EndlessFeed(const fs::path& fifo, std::string first)
+      : fd_(open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)), thread_([this, pending = std::move(first)]() mutable {
+          const std::string zeros(std::size_t{1} << 16, '\0');
+          while (!stop_) {
+            const std::string& bytes = pending.empty() ? zeros : pending;
+            const ssize_t n = write(fd_, bytes.data(), bytes.size());
+            if (n > 0 && !pending.empty()) pending.erase(0, static_cast<std::size_t>(n));
+            if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~EndlessFeed() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  EndlessFeed(const EndlessFeed&) = delete;
+  EndlessFeed& operator=(const EndlessFeed&) = delete;
+  bool ready() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A still is looked at from its first bytes on and read no further than the
+// most a PNG may hold: input that is no PNG, or goes on without end, is
+// refused with its one line under an address space far smaller than what
+// reading it whole would take. The deadline is far beyond what any of these
+// runs takes; it only turns a read without end into a failure.
+TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
+  Scratch scratch;
+  constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+  const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  const std::string fifo = (scratch.root() / "fifo.png").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string huge = (scratch.root() / "huge.png").string();
+  writeFile(huge, signature);
+  fs::resize_file(huge, (uint64_t{1} << 32) + 1);  // sparse: no room taken on disk
+  const struct {
+    const char* what;
+    std::string input;
+    std::optional<std::string> fed;  // into the FIFO, before zeros without end
+    std::string line;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero", std::nullopt,
+       "/dev/zero is not a PNG file: it does not begin with the PNG signature\n"},
+      {"a pipe of zeros", fifo, "", fifo + " is not a PNG file: it does not begin with the PNG signature\n"},
+      {"a pipe of zeros after the PNG signature", fifo, signature, fifo + " is not a valid PNG: "},
+      {"a file larger than any PNG", huge, std::nullopt,
+       huge + " has more than 4294967296 bytes; qov-host reads PNG files of at most 4294967296 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<EndlessFeed> feed;
+    if (c.fed) {
+      feed.emplace(fifo, *c.fed);
+      ASSERT_TRUE(feed->ready());
+    }
+    const ToolRun run = runBounded(scratch, {"-i", c.input, "-o", scratch.out("x.png")}, kAddressSpace,
+                                   std::chrono::seconds(60));
+    feed.reset();
+    EXPECT_EQ(run.status, kFailed) << run.err;
+    EXPECT_TRUE(run.err.starts_with("qov-host: " + c.line)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(scratch.written().empty());
   }
 }
 
