@@ -478,6 +478,12 @@ class ToolFrames : public ::testing::TestWithParam<RunCase> {
   }
   std::size_t frameBytes() const { return kPixels * static_cast<std::size_t>(std::get<1>(GetParam()) / 8); }
   int bits() const { return std::get<1>(GetParam()); }
+  // -o PNG with the alpha the plug-in left; a 24-bit frame has none to keep.
+  std::vector<std::string> toPngAsItIs(const std::string& png) const {
+    std::vector<std::string> a = {"-o", png};
+    if (bits() == 32) a.push_back("--keep-alpha");
+    return a;
+  }
 
   Scratch scratch;
 };
@@ -487,11 +493,13 @@ class ToolFrames : public ::testing::TestWithParam<RunCase> {
 // plug-in for the card's first three frames and the same value (in place on a
 // fresh copy of each card frame, or by copy into one output frame, as the tool
 // runs them). The PNG is opaque, an RGB file, as a host shows the frame;
-// --keep-alpha keeps the alpha the plug-in left, which several leave below 255.
+// --keep-alpha keeps the alpha the plug-in left in a 32-bit frame, which
+// several leave below 255.
 TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
   const auto threeFramesTo = [&](const std::string& png, bool keepAlpha) {
-    std::vector<std::string> extra = {"--size", kSize, "--set", "3D Output Type=0.337", "--frames", "3", "-o", png};
-    if (keepAlpha) extra.push_back("--keep-alpha");
+    std::vector<std::string> extra = {"--size", kSize, "--set", "3D Output Type=0.337", "--frames", "3"};
+    const std::vector<std::string> output = keepAlpha ? toPngAsItIs(png) : std::vector<std::string>{"-o", png};
+    extra.insert(extra.end(), output.begin(), output.end());
     return runTool(scratch, args(extra));
   };
   for (const auto& [png, keepAlpha] : {std::pair{"a.png", false}, {"b.png", false}, {"alpha.png", true}}) {
@@ -544,15 +552,18 @@ TEST_P(ToolFrames, RawPipeGivesTheFramesOfThePngPath) {
   for (int k = 1; k <= 3; ++k) {
     SCOPED_TRACE("frame " + std::to_string(k));
     const std::string png = scratch.out("frame" + std::to_string(k) + ".png");
-    const ToolRun still =
-        runTool(scratch, args({"--size", kSize, "--frames", std::to_string(k), "--keep-alpha", "-o", png}));
+    std::vector<std::string> extra = {"--size", kSize, "--frames", std::to_string(k)};
+    for (const std::string& a : toPngAsItIs(png)) extra.push_back(a);
+    const ToolRun still = runTool(scratch, args(extra));
     ASSERT_EQ(still.status, 0) << still.err;
     EXPECT_EQ(firstDifference(decoded(scratch, png, bits()), raw.out.substr((k - 1) * frameBytes(), frameBytes())), -1);
   }
 
   // Raw frames in, the last one out as a PNG.
   const std::string last = scratch.out("last.png");
-  const ToolRun mixed = runTool(scratch, args({"-i", "-", "--size", kSize, "--keep-alpha", "-o", last}), card.out);
+  std::vector<std::string> extra = {"-i", "-", "--size", kSize};
+  for (const std::string& a : toPngAsItIs(last)) extra.push_back(a);
+  const ToolRun mixed = runTool(scratch, args(extra), card.out);
   ASSERT_EQ(mixed.status, 0) << mixed.err;
   EXPECT_EQ(firstDifference(decoded(scratch, last, bits()), raw.out.substr(2 * frameBytes())), -1);
 }
@@ -732,6 +743,22 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kUsage,
        "--set took \"FX\" and \"Amount=0.5\" came apart: a setting with spaces needs quotes, as in "
        "--set \"FX Amount=0.5\"\n"},
+      {"a setting with its value as a word of its own",
+       {shell, "--set", "FX Amount", "0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"FX Amount\" has no =VALUE: the value goes after \"=\", as in --set \"FX Amount=0.5\"\n"},
+      {"a setting in words, a layout name last, before the plug-in",
+       {"--set", "3D", "Output", "Type", "red-cyan", shell, "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"3D Output Type\" has no =VALUE: the value goes after \"=\", as in --set \"3D Output Type=red-cyan\"\n"},
+      {"a setting with its \"=\" as a word of its own",
+       {shell, "--set", "FX", "Amount", "=", "0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set took \"FX\" and \"Amount = 0.5\" came apart: a setting with spaces needs quotes, as in "
+       "--set \"FX Amount=0.5\"\n"},
       {"a setting without its quotes, before the plug-in",
        {"--set", "3D", "Output", "Type=red-cyan", shell, "-o", "{out}/x.png"},
        "",
@@ -820,6 +847,8 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        512},
       {"--keep-alpha with raw output", {shell, "--keep-alpha", "-o", "-"}, "", kUsage,
        "--keep-alpha applies to -o FILE.png; raw frames keep their alpha anyway"},
+      {"--keep-alpha at 24 bits", {"--keep-alpha", "--bits", "24", "-o", "{out}/x.png"}, "", kUsage,
+       "--keep-alpha applies to 32-bit frames; at --bits 24 there is no alpha to keep\n"},
       {"--keep-alpha with the gallery", {"--gallery", "{out}/g", "--keep-alpha"}, "", kUsage,
        "--keep-alpha applies to -o FILE.png, not to --gallery"},
       {"raw input without a size", {shell, "-i", "-", "-o", "-"}, "", kUsage, "raw input needs --size"},
@@ -827,6 +856,11 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
       {"no output", {shell}, "", kUsage, "no output"},
       {"no frames", {shell, "--frames", "0", "-o", "{out}/x.png"}, "", kUsage, "--frames must be at least 1"},
       {"minus one frame", {shell, "--frames", "-1", "-o", "{out}/x.png"}, "", kUsage, "--frames wants a whole number"},
+      {"more frames than a count holds",
+       {shell, "--frames", "99999999999999999999", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--frames 99999999999999999999 is too large: at most 18446744073709551615\n"},
       {"no gallery frames", {"--gallery", "{out}/g", "--frames", "0"}, "", kUsage, "--frames must be at least 1"},
       {"an unknown option", {shell, "--fast", "-o", "{out}/x.png"}, "", kUsage, "unknown option --fast"},
       {"a bit depth the tool does not have",
@@ -837,6 +871,11 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
       {"a malformed size", {shell, "--size", "12by8", "-o", "{out}/x.png"}, "", kUsage, "--size wants WIDTHxHEIGHT"},
       {"a zero size", {shell, "--size", "0x8", "-o", "{out}/x.png"}, "", kUsage, "each side is from 1 to 16384"},
       {"a side above the limit", {shell, "--size", "8x16385", "-o", "{out}/x.png"}, "", kUsage, "from 1 to 16384"},
+      {"a side larger than a count holds",
+       {shell, "--size", "99999999999999999999x8", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--size 99999999999999999999x8 is out of range: each side is from 1 to 16384\n"},
       {"a huge raw frame",
        {shell, "-i", "-", "--size", "30000x30000", "-o", "-"},
        "",
