@@ -674,11 +674,18 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        "",
        kUsage,
        "no plug-in named \"Qov3DC\""},
+      // A plug-in folder that is not there is as wrong as a name it does not hold.
       {"a plug-in name and no plug-in folder",
        {"Qov3DA", "--plugin-dir", "{dir}/none", "-o", "{out}/x.png"},
        "",
-       kFailed,
-       "cannot read the plug-in folder {dir}/none"},
+       kUsage,
+       "no plug-in named \"Qov3DA\": there is no plug-in folder {dir}/none; build the plug-ins, or give --plugin-dir "
+       "or a path\n"},
+      {"the gallery and no plug-in folder",
+       {"--gallery", "{out}/g", "--plugin-dir", "{dir}/none"},
+       "",
+       kUsage,
+       "there is no plug-in folder {dir}/none; build the plug-ins, or give --plugin-dir\n"},
       {"--info of a text file", {"--info", "{dir}/fake.so"}, "", kFailed, "is not a FreeFrame plug-in"},
       // Memory is named as the likely cause only where a frame is large.
       {"frame size refused",
