@@ -1058,6 +1058,52 @@ TEST(ToolProgress, RewrittenInPlaceOnATerminal) {
   EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1);
 }
 
+// Raw input that ends before the frames --frames asks for: the frames it held
+// are run and written, the run succeeds, and a last line says how many there
+// were, after the progress line, on a terminal too, and with --quiet.
+TEST(ToolProgress, RawInputThatEndsEarlyIsSaidAtTheEnd) {
+  Scratch scratch;
+  const std::string frame(8 * 8 * 4, '\x11');
+  const std::string ranOut = "qov-host: standard input ran out after 2 of the 5 frames --frames asks for";
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    bool terminal;
+    std::vector<std::string> progress;  // progress lines, up to their frame rate
+    std::string last;                   // the line after them; empty: none
+  } cases[] = {
+      {{"--frames", "5"}, frame + frame, false, {"qov-host: Qov3DTestShell frame 2/5, "}, ranOut},
+      {{"--frames", "5", "--quiet"}, frame + frame, false, {}, ranOut},
+      {{"--frames", "3"}, frame, false, {}, "qov-host: standard input ran out after 1 of the 3 frames --frames asks for"},
+      {{"--frames", "2"}, frame + frame, false, {"qov-host: Qov3DTestShell frame 2/2, "}, ""},
+      {{"--frames", "5"}, frame + frame, true, {"\rqov-host: Qov3DTestShell frame 2/5, "}, ranOut},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {QOV_TEST_SHELL_SO, "-i", "-", "--size", "8x8", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::optional<ToolRun> run = runTool(scratch, args, c.input, c.terminal);
+    if (!run) GTEST_SKIP() << "no pseudo-terminal here";
+    SCOPED_TRACE(run->err);
+    ASSERT_EQ(run->status, 0);
+    EXPECT_EQ(run->out.size(), c.input.size()) << "every frame the input held";
+    std::string err = run->err;
+    if (c.terminal) {
+      // The terminal ends each line with "\r\n"; the first "\r" is the tool's own.
+      err.erase(std::remove(err.begin() + 1, err.end(), '\r'), err.end());
+    }
+    const std::vector<std::string> lines = linesOf(err);
+    ASSERT_EQ(lines.size(), c.progress.size() + (c.last.empty() ? 0 : 1));
+    for (std::size_t i = 0; i < c.progress.size(); ++i) {
+      EXPECT_TRUE(lines[i].starts_with(c.progress[i]));
+      EXPECT_TRUE(lines[i].ends_with(" fps"));
+    }
+    if (!c.last.empty()) {
+      EXPECT_EQ(lines.back(), c.last);
+    }
+    EXPECT_EQ(err.back(), '\n');
+  }
+}
+
 // ---------------------------------------------------------------- test card
 
 TEST(ToolTestCard, PngAndRawAgreeAtEverySize) {

@@ -66,9 +66,7 @@ class Progress {
  public:
   Progress(bool quiet, std::string label, uint64_t total)
       : quiet_(quiet), terminal_(::isatty(2) == 1), label_(std::move(label)), total_(total) {}
-  ~Progress() {
-    if (shown_ && terminal_) std::fputc('\n', stderr);
-  }
+  ~Progress() { finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
@@ -87,6 +85,12 @@ class Progress {
     std::fprintf(stderr, ", %.1f fps%s", seconds > 0 ? static_cast<double>(count) / seconds : 0.0,
                  terminal_ ? "" : "\n");
     std::fflush(stderr);
+  }
+
+  // Ends the line rewritten in place, so that a later line starts on its own.
+  void finish() {
+    if (shown_ && terminal_) std::fputc('\n', stderr);
+    shown_ = false;
   }
 
  private:
@@ -316,11 +320,16 @@ void runFrames(const Options& options) {
     progress.frameDone(count, count == limit);
   }
   progress.frameDone(count, true);
+  progress.finish();
 
   if (!rawOut) {
     Image result(width, height, bpp);
     result.pixels = std::move(output);
     writeFileWhole(options.output, options.keepAlpha ? encodePng(result) : encodeOpaquePng(result));
+  }
+  if (count < limit && options.frames) {
+    std::fprintf(stderr, "qov-host: standard input ran out after %llu of the %llu frames --frames asks for\n",
+                 static_cast<unsigned long long>(count), static_cast<unsigned long long>(limit));
   }
 }
 
