@@ -825,6 +825,19 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        "",
        kFailed,
        "QovToolRefuser failed frame 2 (processFrame answered failure)"},
+      // Memory is named as the likely cause of a failed first frame only where
+      // the frame is large, as for a refused one.
+      {"a failed first frame",
+       {QOV_TOOL_NARROW_SO, "--bits", "24", "--size", "16x8", "--set", "Fail First=1", "-o", "{out}/x.png"},
+       "",
+       kFailed,
+       "qov-host: QovToolNarrow failed frame 1 (processFrame answered failure)\n"},
+      {"a large failed first frame",
+       {QOV_TOOL_NARROW_SO, "--bits", "24", "-i", "-", "--size", "16384x1366", "--set", "Fail First=1", "-o", "-"},
+       std::string(std::size_t{16384} * 1366 * 3, '\0'),
+       kFailed,
+       "qov-host: QovToolNarrow failed frame 1 (processFrame answered failure); one frame needs 67141632 bytes and a "
+       "plug-in keeps many buffers of that size, so a lack of memory is the likely cause\n"},
       {"a failed frame, by copy",
        {refuser, "--copy", "--size", "8x8", "--set", "0=1", "--frames", "3", "-o", "{out}/x.png"},
        "",

@@ -312,8 +312,10 @@ void runFrames(const Options& options) {
       ok = instance->processFrame(output.data());
     }
     if (!ok) {
+      // The first frame is where a plug-in gets most of its buffers.
       throw Error(plugin->name() + " failed frame " + std::to_string(count + 1) + " (" +
-                  (options.copy ? "processFrameCopy" : "processFrame") + " answered failure)");
+                  (options.copy ? "processFrameCopy" : "processFrame") + " answered failure)" +
+                  (count == 0 ? memoryLikelyCause(width, height, bpp) : std::string()));
     }
     ++count;
     if (rawOut) writeFull(1, output.data(), output.size());
