@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -134,6 +137,52 @@ std::optional<ToolRun> runTool(const Scratch& scratch, const std::vector<std::st
 
 ToolRun runTool(const Scratch& scratch, const std::vector<std::string>& args, const std::string& input = "") {
   return *runTool(scratch, args, input, false);
+}
+
+// Runs the tool with standard input empty under an address-space limit and a
+// deadline, for input that would take memory or time without end: a child
+// still running at the deadline is killed (status -SIGKILL). A forked child
+// starts with the test's resident pages, so its peak size is not kept.
+ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args, rlim_t addressSpace,
+                   std::chrono::seconds deadline) {
+  const std::string out = (scratch.io() / "stdout").string();
+  const std::string err = (scratch.io() / "stderr").string();
+  std::vector<char*> argv{const_cast<char*>(QOV_HOST_EXE)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const rlimit limit{addressSpace, addressSpace};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec.
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+        setrlimit(RLIMIT_AS, &limit) != 0) {
+      _exit(126);
+    }
+    execv(QOV_HOST_EXE, argv.data());
+    _exit(127);
+  }
+  ToolRun run;
+  if (pid < 0) return run;
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  run.out = readFile(out);
+  run.err = readFile(err);
+  return run;
 }
 
 // Index of the first byte where two frames differ, -1 when they are equal;
@@ -429,6 +478,12 @@ class ToolFrames : public ::testing::TestWithParam<RunCase> {
   }
   std::size_t frameBytes() const { return kPixels * static_cast<std::size_t>(std::get<1>(GetParam()) / 8); }
   int bits() const { return std::get<1>(GetParam()); }
+  // -o PNG with the alpha the plug-in left; a 24-bit frame has none to keep.
+  std::vector<std::string> toPngAsItIs(const std::string& png) const {
+    std::vector<std::string> a = {"-o", png};
+    if (bits() == 32) a.push_back("--keep-alpha");
+    return a;
+  }
 
   Scratch scratch;
 };
@@ -438,11 +493,13 @@ class ToolFrames : public ::testing::TestWithParam<RunCase> {
 // plug-in for the card's first three frames and the same value (in place on a
 // fresh copy of each card frame, or by copy into one output frame, as the tool
 // runs them). The PNG is opaque, an RGB file, as a host shows the frame;
-// --keep-alpha keeps the alpha the plug-in left, which several leave below 255.
+// --keep-alpha keeps the alpha the plug-in left in a 32-bit frame, which
+// several leave below 255.
 TEST_P(ToolFrames, ThreeFramesOnTheTestCardAreThoseOfTheInProcessHost) {
   const auto threeFramesTo = [&](const std::string& png, bool keepAlpha) {
-    std::vector<std::string> extra = {"--size", kSize, "--set", "3D Output Type=0.337", "--frames", "3", "-o", png};
-    if (keepAlpha) extra.push_back("--keep-alpha");
+    std::vector<std::string> extra = {"--size", kSize, "--set", "3D Output Type=0.337", "--frames", "3"};
+    const std::vector<std::string> output = keepAlpha ? toPngAsItIs(png) : std::vector<std::string>{"-o", png};
+    extra.insert(extra.end(), output.begin(), output.end());
     return runTool(scratch, args(extra));
   };
   for (const auto& [png, keepAlpha] : {std::pair{"a.png", false}, {"b.png", false}, {"alpha.png", true}}) {
@@ -495,15 +552,18 @@ TEST_P(ToolFrames, RawPipeGivesTheFramesOfThePngPath) {
   for (int k = 1; k <= 3; ++k) {
     SCOPED_TRACE("frame " + std::to_string(k));
     const std::string png = scratch.out("frame" + std::to_string(k) + ".png");
-    const ToolRun still =
-        runTool(scratch, args({"--size", kSize, "--frames", std::to_string(k), "--keep-alpha", "-o", png}));
+    std::vector<std::string> extra = {"--size", kSize, "--frames", std::to_string(k)};
+    for (const std::string& a : toPngAsItIs(png)) extra.push_back(a);
+    const ToolRun still = runTool(scratch, args(extra));
     ASSERT_EQ(still.status, 0) << still.err;
     EXPECT_EQ(firstDifference(decoded(scratch, png, bits()), raw.out.substr((k - 1) * frameBytes(), frameBytes())), -1);
   }
 
   // Raw frames in, the last one out as a PNG.
   const std::string last = scratch.out("last.png");
-  const ToolRun mixed = runTool(scratch, args({"-i", "-", "--size", kSize, "--keep-alpha", "-o", last}), card.out);
+  std::vector<std::string> extra = {"-i", "-", "--size", kSize};
+  for (const std::string& a : toPngAsItIs(last)) extra.push_back(a);
+  const ToolRun mixed = runTool(scratch, args(extra), card.out);
   ASSERT_EQ(mixed.status, 0) << mixed.err;
   EXPECT_EQ(firstDifference(decoded(scratch, last, bits()), raw.out.substr(2 * frameBytes())), -1);
 }
@@ -614,11 +674,18 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        "",
        kUsage,
        "no plug-in named \"Qov3DC\""},
+      // A plug-in folder that is not there is as wrong as a name it does not hold.
       {"a plug-in name and no plug-in folder",
        {"Qov3DA", "--plugin-dir", "{dir}/none", "-o", "{out}/x.png"},
        "",
-       kFailed,
-       "cannot read the plug-in folder {dir}/none"},
+       kUsage,
+       "no plug-in named \"Qov3DA\": there is no plug-in folder {dir}/none; build the plug-ins, or give --plugin-dir "
+       "or a path\n"},
+      {"the gallery and no plug-in folder",
+       {"--gallery", "{out}/g", "--plugin-dir", "{dir}/none"},
+       "",
+       kUsage,
+       "there is no plug-in folder {dir}/none; build the plug-ins, or give --plugin-dir\n"},
       {"--info of a text file", {"--info", "{dir}/fake.so"}, "", kFailed, "is not a FreeFrame plug-in"},
       // Memory is named as the likely cause only where a frame is large.
       {"frame size refused",
@@ -683,6 +750,22 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kUsage,
        "--set took \"FX\" and \"Amount=0.5\" came apart: a setting with spaces needs quotes, as in "
        "--set \"FX Amount=0.5\"\n"},
+      {"a setting with its value as a word of its own",
+       {shell, "--set", "FX Amount", "0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"FX Amount\" has no =VALUE: the value goes after \"=\", as in --set \"FX Amount=0.5\"\n"},
+      {"a setting in words, a layout name last, before the plug-in",
+       {"--set", "3D", "Output", "Type", "red-cyan", shell, "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"3D Output Type\" has no =VALUE: the value goes after \"=\", as in --set \"3D Output Type=red-cyan\"\n"},
+      {"a setting with its \"=\" as a word of its own",
+       {shell, "--set", "FX", "Amount", "=", "0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set took \"FX\" and \"Amount = 0.5\" came apart: a setting with spaces needs quotes, as in "
+       "--set \"FX Amount=0.5\"\n"},
       {"a setting without its quotes, before the plug-in",
        {"--set", "3D", "Output", "Type=red-cyan", shell, "-o", "{out}/x.png"},
        "",
@@ -708,7 +791,7 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        {shell, "-i", "{dir}/text.png", "-o", "{out}/x.png"},
        "",
        kFailed,
-       "text.png is not a valid PNG"},
+       "{dir}/text.png is not a PNG file: it does not begin with the PNG signature\n"},
       {"a missing PNG", {shell, "-i", "{dir}/missing.png", "-o", "{out}/x.png"}, "", kFailed, "cannot open"},
       {"a folder as input", {shell, "-i", "{dir}", "-o", "{out}/x.png"}, "", kFailed, "{dir} is a folder, not a PNG file"},
       {"a folder as input, raw out", {"-i", "{dir}/", "-o", "-"}, "", kFailed, "{dir}/ is a folder, not a PNG file"},
@@ -742,6 +825,19 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        "",
        kFailed,
        "QovToolRefuser failed frame 2 (processFrame answered failure)"},
+      // Memory is named as the likely cause of a failed first frame only where
+      // the frame is large, as for a refused one.
+      {"a failed first frame",
+       {QOV_TOOL_NARROW_SO, "--bits", "24", "--size", "16x8", "--set", "Fail First=1", "-o", "{out}/x.png"},
+       "",
+       kFailed,
+       "qov-host: QovToolNarrow failed frame 1 (processFrame answered failure)\n"},
+      {"a large failed first frame",
+       {QOV_TOOL_NARROW_SO, "--bits", "24", "-i", "-", "--size", "16384x1366", "--set", "Fail First=1", "-o", "-"},
+       std::string(std::size_t{16384} * 1366 * 3, '\0'),
+       kFailed,
+       "qov-host: QovToolNarrow failed frame 1 (processFrame answered failure); one frame needs 67141632 bytes and a "
+       "plug-in keeps many buffers of that size, so a lack of memory is the likely cause\n"},
       {"a failed frame, by copy",
        {refuser, "--copy", "--size", "8x8", "--set", "0=1", "--frames", "3", "-o", "{out}/x.png"},
        "",
@@ -771,6 +867,8 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        512},
       {"--keep-alpha with raw output", {shell, "--keep-alpha", "-o", "-"}, "", kUsage,
        "--keep-alpha applies to -o FILE.png; raw frames keep their alpha anyway"},
+      {"--keep-alpha at 24 bits", {"--keep-alpha", "--bits", "24", "-o", "{out}/x.png"}, "", kUsage,
+       "--keep-alpha applies to 32-bit frames; at --bits 24 there is no alpha to keep\n"},
       {"--keep-alpha with the gallery", {"--gallery", "{out}/g", "--keep-alpha"}, "", kUsage,
        "--keep-alpha applies to -o FILE.png, not to --gallery"},
       {"raw input without a size", {shell, "-i", "-", "-o", "-"}, "", kUsage, "raw input needs --size"},
@@ -778,6 +876,11 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
       {"no output", {shell}, "", kUsage, "no output"},
       {"no frames", {shell, "--frames", "0", "-o", "{out}/x.png"}, "", kUsage, "--frames must be at least 1"},
       {"minus one frame", {shell, "--frames", "-1", "-o", "{out}/x.png"}, "", kUsage, "--frames wants a whole number"},
+      {"more frames than a count holds",
+       {shell, "--frames", "99999999999999999999", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--frames 99999999999999999999 is too large: at most 18446744073709551615\n"},
       {"no gallery frames", {"--gallery", "{out}/g", "--frames", "0"}, "", kUsage, "--frames must be at least 1"},
       {"an unknown option", {shell, "--fast", "-o", "{out}/x.png"}, "", kUsage, "unknown option --fast"},
       {"a bit depth the tool does not have",
@@ -788,6 +891,11 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
       {"a malformed size", {shell, "--size", "12by8", "-o", "{out}/x.png"}, "", kUsage, "--size wants WIDTHxHEIGHT"},
       {"a zero size", {shell, "--size", "0x8", "-o", "{out}/x.png"}, "", kUsage, "each side is from 1 to 16384"},
       {"a side above the limit", {shell, "--size", "8x16385", "-o", "{out}/x.png"}, "", kUsage, "from 1 to 16384"},
+      {"a side larger than a count holds",
+       {shell, "--size", "99999999999999999999x8", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--size 99999999999999999999x8 is out of range: each side is from 1 to 16384\n"},
       {"a huge raw frame",
        {shell, "-i", "-", "--size", "30000x30000", "-o", "-"},
        "",
@@ -961,6 +1069,52 @@ TEST(ToolProgress, RewrittenInPlaceOnATerminal) {
   EXPECT_NE(run->err.find("\rqov-host: Qov3DTestShell frame 3/3, "), std::string::npos) << run->err;
   EXPECT_TRUE(run->err.ends_with(" fps\r\n")) << run->err;
   EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1);
+}
+
+// Raw input that ends before the frames --frames asks for: the frames it held
+// are run and written, the run succeeds, and a last line says how many there
+// were, after the progress line, on a terminal too, and with --quiet.
+TEST(ToolProgress, RawInputThatEndsEarlyIsSaidAtTheEnd) {
+  Scratch scratch;
+  const std::string frame(8 * 8 * 4, '\x11');
+  const std::string ranOut = "qov-host: standard input ran out after 2 of the 5 frames --frames asks for";
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    bool terminal;
+    std::vector<std::string> progress;  // progress lines, up to their frame rate
+    std::string last;                   // the line after them; empty: none
+  } cases[] = {
+      {{"--frames", "5"}, frame + frame, false, {"qov-host: Qov3DTestShell frame 2/5, "}, ranOut},
+      {{"--frames", "5", "--quiet"}, frame + frame, false, {}, ranOut},
+      {{"--frames", "3"}, frame, false, {}, "qov-host: standard input ran out after 1 of the 3 frames --frames asks for"},
+      {{"--frames", "2"}, frame + frame, false, {"qov-host: Qov3DTestShell frame 2/2, "}, ""},
+      {{"--frames", "5"}, frame + frame, true, {"\rqov-host: Qov3DTestShell frame 2/5, "}, ranOut},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {QOV_TEST_SHELL_SO, "-i", "-", "--size", "8x8", "-o", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const std::optional<ToolRun> run = runTool(scratch, args, c.input, c.terminal);
+    if (!run) GTEST_SKIP() << "no pseudo-terminal here";
+    SCOPED_TRACE(run->err);
+    ASSERT_EQ(run->status, 0);
+    EXPECT_EQ(run->out.size(), c.input.size()) << "every frame the input held";
+    std::string err = run->err;
+    if (c.terminal) {
+      // The terminal ends each line with "\r\n"; the first "\r" is the tool's own.
+      err.erase(std::remove(err.begin() + 1, err.end(), '\r'), err.end());
+    }
+    const std::vector<std::string> lines = linesOf(err);
+    ASSERT_EQ(lines.size(), c.progress.size() + (c.last.empty() ? 0 : 1));
+    for (std::size_t i = 0; i < c.progress.size(); ++i) {
+      EXPECT_TRUE(lines[i].starts_with(c.progress[i]));
+      EXPECT_TRUE(lines[i].ends_with(" fps"));
+    }
+    if (!c.last.empty()) {
+      EXPECT_EQ(lines.back(), c.last);
+    }
+    EXPECT_EQ(err.back(), '\n');
+  }
 }
 
 // ---------------------------------------------------------------- test card
@@ -1153,6 +1307,80 @@ TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
                              " pixels; qov-host reads at most 16384 x 16384\n");
       EXPECT_EQ(run.out.size(), 0u);
     }
+  }
+}
+
+// Writes `first` and then zeros without end into a FIFO until it goes out of
+// scope. It holds the FIFO open for reading too, so that the tool's open does
+// not wait and a write never fails for want of a reader.
+class EndlessFeed {
+ public:
+  EndlessFeed(const fs::path& fifo, std::string first)
+      : fd_(open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)), thread_([this, pending = std::move(first)]() mutable {
+          const std::string zeros(std::size_t{1} << 16, '\0');
+          while (!stop_) {
+            const std::string& bytes = pending.empty() ? zeros : pending;
+            const ssize_t n = write(fd_, bytes.data(), bytes.size());
+            if (n > 0 && !pending.empty()) pending.erase(0, static_cast<std::size_t>(n));
+            if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~EndlessFeed() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  EndlessFeed(const EndlessFeed&) = delete;
+  EndlessFeed& operator=(const EndlessFeed&) = delete;
+  bool ready() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A still is looked at from its first bytes on and read no further than the
+// most a PNG may hold: input that is no PNG, or goes on without end, is
+// refused with its one line under an address space far smaller than what
+// reading it whole would take. The deadline is far beyond what any of these
+// runs takes; it only turns a read without end into a failure.
+TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
+  Scratch scratch;
+  constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+  const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  const std::string fifo = (scratch.root() / "fifo.png").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string huge = (scratch.root() / "huge.png").string();
+  writeFile(huge, signature);
+  fs::resize_file(huge, (uint64_t{1} << 32) + 1);  // sparse: no room taken on disk
+  const struct {
+    const char* what;
+    std::string input;
+    std::optional<std::string> fed;  // into the FIFO, before zeros without end
+    std::string line;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero", std::nullopt,
+       "/dev/zero is not a PNG file: it does not begin with the PNG signature\n"},
+      {"a pipe of zeros", fifo, "", fifo + " is not a PNG file: it does not begin with the PNG signature\n"},
+      {"a pipe of zeros after the PNG signature", fifo, signature, fifo + " is not a valid PNG: "},
+      {"a file larger than any PNG", huge, std::nullopt,
+       huge + " has more than 4294967296 bytes; qov-host reads PNG files of at most 4294967296 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<EndlessFeed> feed;
+    if (c.fed) {
+      feed.emplace(fifo, *c.fed);
+      ASSERT_TRUE(feed->ready());
+    }
+    const ToolRun run = runBounded(scratch, {"-i", c.input, "-o", scratch.out("x.png")}, kAddressSpace,
+                                   std::chrono::seconds(60));
+    feed.reset();
+    EXPECT_EQ(run.status, kFailed) << run.err;
+    EXPECT_TRUE(run.err.starts_with("qov-host: " + c.line)) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(scratch.written().empty());
   }
 }
 

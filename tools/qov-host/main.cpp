@@ -6,15 +6,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "tools/qov-host/gallery.h"
+#include "tools/qov-host/layouts.h"
 #include "tools/qov-host/options.h"
 #include "tools/qov-host/run.h"
 
@@ -85,22 +89,44 @@ void printUsage(std::FILE* to) {
                static_cast<unsigned long long>(kGalleryFrames), defaultPluginDir().c_str());
 }
 
+// A decimal whole number: nullopt for any other text, and for one too large
+// for 64 bits, which sets `tooLarge`.
+std::optional<uint64_t> wholeNumber(const std::string& text, bool& tooLarge) {
+  tooLarge = false;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  uint64_t value = 0;
+  tooLarge = std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range;
+  return tooLarge ? std::nullopt : std::optional<uint64_t>(value);
+}
+
 uint64_t parseCount(const std::string& option, const std::string& text) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
-    throw UsageError(option + " wants a whole number, not \"" + text + "\"");
+  bool tooLarge = false;
+  const std::optional<uint64_t> value = wholeNumber(text, tooLarge);
+  if (tooLarge) {
+    throw UsageError(option + " " + text + " is too large: at most " +
+                     std::to_string(std::numeric_limits<uint64_t>::max()));
   }
-  return std::stoull(text);
+  if (!value) throw UsageError(option + " wants a whole number, not \"" + text + "\"");
+  return *value;
 }
 
 FrameSize parseSize(const std::string& text) {
   const std::size_t x = text.find('x');
   if (x == std::string::npos) throw UsageError("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
-  const uint64_t w = parseCount("--size", text.substr(0, x));
-  const uint64_t h = parseCount("--size", text.substr(x + 1));
-  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {
-    throw UsageError("--size " + text + " is out of range: each side is from 1 to " + std::to_string(kMaxSide));
+  uint64_t sides[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const std::string side = i == 0 ? text.substr(0, x) : text.substr(x + 1);
+    bool tooLarge = false;
+    const std::optional<uint64_t> value = wholeNumber(side, tooLarge);
+    if (!value && !tooLarge) throw UsageError("--size wants a whole number, not \"" + side + "\"");
+    sides[i] = value.value_or(std::numeric_limits<uint64_t>::max());
   }
-  return {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+  for (const uint64_t side : sides) {
+    if (side == 0 || side > kMaxSide) {
+      throw UsageError("--size " + text + " is out of range: each side is from 1 to " + std::to_string(kMaxSide));
+    }
+  }
+  return {static_cast<uint32_t>(sides[0]), static_cast<uint32_t>(sides[1])};
 }
 
 bool endsWithPng(const std::string& path) {
@@ -131,6 +157,9 @@ void check(const Options& o) {
   if (rawOut && o.keepAlpha) {
     throw UsageError("--keep-alpha applies to -o FILE.png; raw frames keep their alpha anyway");
   }
+  if (o.keepAlpha && o.bytesPerPixel == 3) {
+    throw UsageError("--keep-alpha applies to 32-bit frames; at --bits 24 there is no alpha to keep");
+  }
   if (rawOut && ::isatty(1)) throw UsageError("will not write raw frames to a terminal; redirect or pipe them");
   if (rawIn && !o.size) throw UsageError("raw input needs --size WIDTHxHEIGHT");
   if (!rawIn && !o.input.empty() && o.size) {
@@ -138,17 +167,52 @@ void check(const Options& o) {
   }
 }
 
-// An unquoted `--set FX Amount=0.5` arrives as "FX" and then words that would
-// read as a plug-in: the words up to the first with a "=" are the rest of it.
-void refuseSplitSetting(const std::string& taken, int argc, char** argv, int next) {
-  std::string rest;
-  for (int j = next; j < argc && argv[j][0] != '-'; ++j) {
-    if (!rest.empty()) rest += ' ';
-    rest += argv[j];
-    if (std::strchr(argv[j], '=') != nullptr) {
-      throw UsageError("--set took \"" + taken + "\" and \"" + rest +
-                       "\" came apart: a setting with spaces needs quotes, as in --set \"" + taken + " " + rest + "\"");
+// A word that reads as a setting's value: a number, or a layout's name.
+bool readsAsValue(const std::string& word) {
+  char* end = nullptr;
+  std::strtof(word.c_str(), &end);
+  if (!word.empty() && end == word.c_str() + word.size()) return true;
+  for (const char* parameter : {"3D Input Type", "3D Output Type"}) {
+    for (const Layout& layout : layoutsOf(parameter)) {
+      if (layout.name == word) return true;
     }
+  }
+  return false;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A setting that came as several words, without its "=" in the first one:
+// `--set FX Amount=0.5` unquoted, `--set FX Amount = 0.5`, or
+// `--set "FX Amount" 0.5`. The words after it, up to the next option, would
+// read as plug-ins; the answer shows the setting as the one word it should be.
+void refuseSplitSetting(const std::string& taken, int argc, char** argv, int next) {
+  std::vector<std::string> words;
+  for (int j = next; j < argc && argv[j][0] != '-'; ++j) words.push_back(argv[j]);
+  const auto join = [&](std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) text += (i == from ? "" : " ") + words[i];
+    return text;
+  };
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const std::size_t eq = words[k].find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = trimmed(join(0, k) + " " + words[k].substr(0, eq));
+    std::string value = trimmed(words[k].substr(eq + 1));
+    std::size_t used = k + 1;
+    if (value.empty() && used < words.size()) value = words[used++];
+    throw UsageError("--set took \"" + taken + "\" and \"" + join(0, used) +
+                     "\" came apart: a setting with spaces needs quotes, as in --set \"" + trimmed(taken + " " + name) +
+                     "=" + value + "\"");
+  }
+  for (std::size_t v = words.size(); v-- > 0;) {
+    if (!readsAsValue(words[v])) continue;
+    const std::string name = trimmed(taken + " " + join(0, v));
+    throw UsageError("--set \"" + name + "\" has no =VALUE: the value goes after \"=\", as in --set \"" + name + "=" +
+                     words[v] + "\"");
   }
 }
 

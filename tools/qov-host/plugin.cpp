@@ -23,6 +23,13 @@ constexpr uint64_t kLargeFrameBytes = uint64_t{64} << 20;
 
 }  // namespace
 
+std::string memoryLikelyCause(uint32_t width, uint32_t height, uint32_t bytesPerPixel) {
+  const uint64_t frameBytes = uint64_t{width} * height * bytesPerPixel;
+  if (frameBytes < kLargeFrameBytes) return {};
+  return "; one frame needs " + std::to_string(frameBytes) +
+         " bytes and a plug-in keeps many buffers of that size, so a lack of memory is the likely cause";
+}
+
 Plugin::Plugin(const std::string& path) : path_(path) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -130,12 +137,7 @@ Instance::Instance(const Plugin& plugin, uint32_t width, uint32_t height, uint32
   if (failed(answer) || answer.ptr == nullptr) {
     std::string text = plugin.name() + " refused a " + std::to_string(width) + " x " + std::to_string(height) +
                        " frame at " + std::to_string(bytesPerPixel * 8) + " bits (instantiate answered failure)";
-    const uint64_t frameBytes = uint64_t{width} * height * bytesPerPixel;
-    if (frameBytes >= kLargeFrameBytes) {
-      text += "; one frame needs " + std::to_string(frameBytes) +
-              " bytes and a plug-in keeps many buffers of that size, so a lack of memory is the likely cause";
-    }
-    throw Error(text);
+    throw Error(text + memoryLikelyCause(width, height, bytesPerPixel));
   }
   instance_ = answer.ptr;
 }

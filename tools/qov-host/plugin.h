@@ -26,6 +26,11 @@ struct ParameterInfo {
   uint32_t type;
 };
 
+// For an instance refused, or its first frame failed, at this frame size: the
+// words that name memory as the likely cause, from "; ". Empty for a frame
+// too small for memory to be likely.
+std::string memoryLikelyCause(uint32_t width, uint32_t height, uint32_t bytesPerPixel);
+
 class Plugin {
  public:
   // Throws Error when the file is missing, is no shared object, exports no

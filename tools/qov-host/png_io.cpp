@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,17 +20,51 @@ constexpr std::size_t kMessageSize = 256;
 // Reading uses libpng's own transforms and no gamma handling, so stored
 // sample values arrive unchanged (16-bit ones rounded to 8), as a video tool
 // would read them.
+//
+// The file is read as libpng asks for it, never whole: a device or a pipe
+// that gives bytes without end (/dev/zero) is refused at its first bytes, or
+// at kMaxPngBytes, with only this buffer held.
 struct Source {
-  const uint8_t* data;
-  std::size_t size;
-  std::size_t at;
+  explicit Source(int file) : fd(file) {}
+  int fd;
+  std::size_t taken = 0;  // bytes handed on so far
+  int error = 0;          // errno of a failed read
+  bool tooLarge = false;
+  std::size_t at = 0;
+  std::size_t end = 0;
+  uint8_t buffer[1 << 16];
+
+  // Up to `count` bytes, fewer only where the file ends or a read fails.
+  std::size_t take(uint8_t* out, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      if (at == end) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          if (n < 0) error = errno;
+          break;
+        }
+        at = 0;
+        end = static_cast<std::size_t>(n);
+      }
+      const std::size_t part = std::min(count - done, end - at);
+      std::memcpy(out + done, buffer + at, part);
+      at += part;
+      done += part;
+    }
+    taken += done;
+    return done;
+  }
 };
 
 void readFromSource(png_structp png, png_bytep out, std::size_t count) {
   auto* source = static_cast<Source*>(png_get_io_ptr(png));
-  if (source->size - source->at < count) png_error(png, "the file ends early");
-  std::memcpy(out, source->data + source->at, count);
-  source->at += count;
+  if (count > kMaxPngBytes - source->taken) {
+    source->tooLarge = true;
+    png_error(png, "the file is too large");
+  }
+  if (source->take(out, count) < count) png_error(png, "the file ends early");
 }
 
 void onError(png_structp png, png_const_charp message) {
@@ -66,6 +101,11 @@ bool readRows(png_structp png, png_bytepp rows) {
   return true;
 }
 
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() { ::close(fd); }
+};
+
 struct ReadStruct {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -83,57 +123,54 @@ struct PngImage {
 
 }  // namespace
 
-Image decodePng(const std::vector<uint8_t>& bytes, const std::string& name, uint32_t bytesPerPixel) {
-  char message[kMessageSize] = "not a PNG file";
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) throw Error(name + " is not a valid PNG: " + message);
+Image readPng(const std::string& path, uint32_t bytesPerPixel) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Error("cannot open " + path + ": " + std::strerror(errno));
+  const FileDescriptor closer{fd};
+  const std::string tooLarge = path + " has more than " + std::to_string(kMaxPngBytes) +
+                               " bytes; qov-host reads PNG files of at most " + std::to_string(kMaxPngBytes) + " bytes";
+  struct stat info {};
+  if (::fstat(fd, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) throw Error(path + " is a folder, not a PNG file");
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxPngBytes) throw Error(tooLarge);
+  }
+  const auto source = std::make_unique<Source>(fd);
+  uint8_t signature[8];
+  const std::size_t got = source->take(signature, sizeof signature);
+  if (source->error != 0) throw Error("cannot read " + path + ": " + std::strerror(source->error));
+  if (got == 0) throw Error(path + " is empty, not a PNG file");
+  if (got < sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    throw Error(path + " is not a PNG file: it does not begin with the PNG signature");
+  }
+
+  char message[kMessageSize] = "";
   ReadStruct read;
   read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, onError, onWarning);
   if (read.png != nullptr) read.info = png_create_info_struct(read.png);
   if (read.info == nullptr) throw Error("cannot start libpng");
-  Source source{bytes.data(), bytes.size(), 0};
-  png_set_read_fn(read.png, &source, readFromSource);
+  png_set_read_fn(read.png, source.get(), readFromSource);
+  png_set_sig_bytes(read.png, sizeof signature);
+  const auto invalid = [&] {
+    if (source->error != 0) return Error("cannot read " + path + ": " + std::strerror(source->error));
+    if (source->tooLarge) return Error(tooLarge);
+    return Error(path + " is not a valid PNG: " + message);
+  };
 
   // libpng's own limit would answer first, without the sizes.
   png_set_user_limits(read.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  if (!readInfo(read.png, read.info)) throw Error(name + " is not a valid PNG: " + message);
+  if (!readInfo(read.png, read.info)) throw invalid();
   const png_uint_32 width = png_get_image_width(read.png, read.info);
   const png_uint_32 height = png_get_image_height(read.png, read.info);
   if (width > kMaxSide || height > kMaxSide) {
-    throw Error(name + " declares " + std::to_string(width) + " x " + std::to_string(height) +
+    throw Error(path + " declares " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels; qov-host reads at most " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
   }
-  if (!prepareRows(read.png, read.info)) throw Error(name + " is not a valid PNG: " + message);
+  if (!prepareRows(read.png, read.info)) throw invalid();
   Image bgra(width, height, 4);
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = bgra.at(0, y);
-  if (!readRows(read.png, rows.data())) throw Error(name + " is not a valid PNG: " + message);
+  if (!readRows(read.png, rows.data())) throw invalid();
   return withBytesPerPixel(bgra, bytesPerPixel);
-}
-
-Image readPng(const std::string& path, uint32_t bytesPerPixel) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error("cannot open " + path + ": " + std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw Error(path + " is a folder, not a PNG file");
-  }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      throw Error("cannot read " + path + ": " + std::strerror(saved));
-    }
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  if (bytes.empty()) throw Error(path + " is empty, not a PNG file");
-  return decodePng(bytes, path, bytesPerPixel);
 }
 
 std::vector<uint8_t> encodePng(const Image& image) {

@@ -9,12 +9,18 @@
 
 namespace qovhost {
 
+// Far more than a PNG of kMaxSide x kMaxSide pixels needs, stored without
+// compression at 16-bit RGBA (2 GiB): a file or stream that goes on past it is
+// no picture the tool can read.
+inline constexpr uint64_t kMaxPngBytes = uint64_t{1} << 32;
+
 // Any PNG (grey, palette, 16-bit, interlaced, with or without alpha) as BGRA
 // (bytesPerPixel 4; opaque where the file has no alpha) or BGR (3; alpha
-// dropped). Throws Error naming the file for a missing or malformed file, and
-// for one that declares a side above kMaxSide, before allocating its pixels.
+// dropped). The file is read as it is decoded, after its first eight bytes
+// have shown the PNG signature. Throws Error naming the file for a missing or
+// malformed file, for one of more than kMaxPngBytes, and for one that
+// declares a side above kMaxSide, before allocating its pixels.
 Image readPng(const std::string& path, uint32_t bytesPerPixel);
-Image decodePng(const std::vector<uint8_t>& bytes, const std::string& name, uint32_t bytesPerPixel);
 
 // An 8-bit RGBA (4-byte pixels) or RGB (3-byte) PNG.
 std::vector<uint8_t> encodePng(const Image& image);

@@ -66,9 +66,7 @@ class Progress {
  public:
   Progress(bool quiet, std::string label, uint64_t total)
       : quiet_(quiet), terminal_(::isatty(2) == 1), label_(std::move(label)), total_(total) {}
-  ~Progress() {
-    if (shown_ && terminal_) std::fputc('\n', stderr);
-  }
+  ~Progress() { finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
@@ -87,6 +85,12 @@ class Progress {
     std::fprintf(stderr, ", %.1f fps%s", seconds > 0 ? static_cast<double>(count) / seconds : 0.0,
                  terminal_ ? "" : "\n");
     std::fflush(stderr);
+  }
+
+  // Ends the line rewritten in place, so that a later line starts on its own.
+  void finish() {
+    if (shown_ && terminal_) std::fputc('\n', stderr);
+    shown_ = false;
   }
 
  private:
@@ -115,6 +119,12 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
   for (const std::string& candidate : {nameOrPath, nameOrPath + ".so"}) {
     const fs::path p = fs::path(pluginDir) / candidate;
     if (fs::is_regular_file(p, ec)) return p.string();
+  }
+  // A folder that is not there is a wrong command line, as a name it does not hold is.
+  if (!fs::is_directory(pluginDir, ec) &&
+      (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)) {
+    throw UsageError("no plug-in named \"" + nameOrPath + "\": there is no plug-in folder " + pluginDir +
+                     "; build the plug-ins, or give --plugin-dir or a path");
   }
   std::vector<std::string> found;
   for (const fs::directory_entry& e : fs::directory_iterator(pluginDir, ec)) {
@@ -302,19 +312,26 @@ void runFrames(const Options& options) {
       ok = instance->processFrame(output.data());
     }
     if (!ok) {
+      // The first frame is where a plug-in gets most of its buffers.
       throw Error(plugin->name() + " failed frame " + std::to_string(count + 1) + " (" +
-                  (options.copy ? "processFrameCopy" : "processFrame") + " answered failure)");
+                  (options.copy ? "processFrameCopy" : "processFrame") + " answered failure)" +
+                  (count == 0 ? memoryLikelyCause(width, height, bpp) : std::string()));
     }
     ++count;
     if (rawOut) writeFull(1, output.data(), output.size());
     progress.frameDone(count, count == limit);
   }
   progress.frameDone(count, true);
+  progress.finish();
 
   if (!rawOut) {
     Image result(width, height, bpp);
     result.pixels = std::move(output);
     writeFileWhole(options.output, options.keepAlpha ? encodePng(result) : encodeOpaquePng(result));
+  }
+  if (count < limit && options.frames) {
+    std::fprintf(stderr, "qov-host: standard input ran out after %llu of the %llu frames --frames asks for\n",
+                 static_cast<unsigned long long>(count), static_cast<unsigned long long>(limit));
   }
 }
 
