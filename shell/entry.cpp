@@ -1,5 +1,7 @@
 #include "shell/entry.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -95,10 +97,26 @@ Word dispatchUnchecked(const Deliverable& d, InfoRecords& info, uint32_t code, W
   }
 }
 
+// A host thread with a cancel pending would be cancelled at the first
+// cancellation point inside the call (a message's write, say), unwinding
+// through code that cannot be unwound: the cancel waits for the host's next
+// cancellation point after the call.
+class CancellationHeldOff {
+ public:
+  CancellationHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous_); }
+  ~CancellationHeldOff() { pthread_setcancelstate(previous_, nullptr); }
+  CancellationHeldOff(const CancellationHeldOff&) = delete;
+  CancellationHeldOff& operator=(const CancellationHeldOff&) = delete;
+
+ private:
+  int previous_ = PTHREAD_CANCEL_ENABLE;
+};
+
 }  // namespace
 
 Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode, Word input,
               void* instance) noexcept {
+  const CancellationHeldOff heldOff;
   try {
     if (needsInstance(functionCode) && instance == nullptr) return failure();
     std::optional<platform::HostCall> call;

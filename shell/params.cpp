@@ -16,8 +16,10 @@ void formatParameterDisplay(ParamSlot& slot) {
   std::memset(image, ' ', sizeof image);
   std::memcpy(image, text, length);
   image[length] = '\0';
-  image[15] = '\0';
-  // Any mix of two threads' words still ends in the zero of the last byte.
+  // A text of 8 characters or more has its zero in the second word; a shorter
+  // one (nan, inf) ends the second word with a zero too, so that any mix of
+  // two threads' words holds a zero.
+  if (length < 8) image[15] = '\0';
   for (int i = 0; i < 2; ++i) {
     uint64_t word;
     std::memcpy(&word, image + 8 * i, sizeof word);

@@ -17,8 +17,8 @@ struct ParamSlot {
   // nothing else is ordered by it).
   std::atomic<float> value;
   // The display text, 16 bytes handed to the host, which may read them while
-  // another of its threads asks for them again: written in whole words, with
-  // the last byte always zero.
+  // another of its threads asks for them again: written in whole words, so
+  // that any mix of two threads' words still holds a zero.
   std::atomic<uint64_t> display[2];
   const char* displayText() const { return reinterpret_cast<const char*>(display); }
 };
@@ -28,9 +28,10 @@ static_assert(std::atomic<float>::is_always_lock_free && sizeof(std::atomic<floa
 inline constexpr uint32_t kMaxParameters = 32;
 
 // getParameterDisplay: spaces, then the value's "%f" text and its zero byte
-// from the first byte. A text longer than 15 characters is cut to 15 so the
-// zero byte still fits. The last byte is zero whatever the text, so that a
-// host reading while another thread rewrites it never reads past the 16
+// from the first byte; the spaces after the zero stay. A text longer than 15
+// characters is cut to 15 so the zero byte still fits. A text shorter than 8
+// characters (nan, inf) also gets a zero in the last byte, so that a host
+// reading while another thread rewrites the words never reads past the 16
 // bytes. Safe from any thread.
 void formatParameterDisplay(ParamSlot& slot);
 

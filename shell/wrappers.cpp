@@ -1,5 +1,6 @@
 #include "shell/wrappers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/buffer.h"
@@ -25,14 +26,21 @@ std::size_t hostFrameBytes(const PlugObj& obj) {
 // Output record 0 gets its buffers but no copy: for the length of the call
 // its eye 1 is the host's own output frame (OutputToHost), and its eye 2 is
 // read by nothing before a conversion writes it. Records 1 to 15 are emptied.
-bool loadFrameSet(PlugObj& obj, const uint8_t* input) {
+// The buffers are taken on the instance's first frame; when memory cannot be
+// had the frame fails with a message under the wrapper's caption.
+bool loadFrameSet(PlugObj& obj, const uint8_t* input, const char* caption) {
   stereo::MultiFrameSet& set = *obj.fMulti;
   const int32_t w = obj.frameWidth, h = obj.frameHeight, b = bytesPerPixelForBitDepth(obj.bitDepth);
   stereo::MultiFrame& in = *set.inFrames[0];
   stereo::MultiFrame& out = *set.outFrames[0];
   set.inCount = 1;
   set.outCount = 1;
-  if (!prepareOneImageRecord(in, w, h, b) || !prepareRecord(out, w, h, b)) return false;
+  if (!prepareOneImageRecord(in, w, h, b) || !prepareRecord(out, w, h, b)) {
+    char text[128];
+    std::snprintf(text, sizeof text, "not enough memory for the frame buffers (%d x %d x %d bytes).", w, h, b);
+    platform::showMessage(caption, text);
+    return false;
+  }
   for (int i = 1; i < stereo::kMaxFramesInSet; ++i) {
     emptyRecord(*set.inFrames[i]);
     emptyRecord(*set.outFrames[i]);
@@ -80,12 +88,13 @@ class OutputToHost {
 }  // namespace
 
 uint32_t processFrame(PlugObj& obj, void* frame) {
+  constexpr const char* kCaption = "processFrame Error.";
   if (!obj.fMultiReady) {
-    platform::showMessage("processFrame Error.", kNotReadyText);
+    platform::showMessage(kCaption, kNotReadyText);
     return kFailure;
   }
   if (frame == nullptr) return kFailure;
-  if (!loadFrameSet(obj, static_cast<const uint8_t*>(frame))) return kFailure;
+  if (!loadFrameSet(obj, static_cast<const uint8_t*>(frame), kCaption)) return kFailure;
   // A frame that fails does so before its output conversion writes: the
   // host frame stays as it was.
   const OutputToHost output(*obj.fMulti->outFrames[0], frame);
@@ -95,15 +104,16 @@ uint32_t processFrame(PlugObj& obj, void* frame) {
 }
 
 uint32_t processFrameCopy(PlugObj& obj, const ProcessFrameCopyStruct& frames) {
+  constexpr const char* kCaption = "processFrameCopy Error.";
   if (!obj.fMultiReady) {
-    platform::showMessage("processFrameCopy Error.", kNotReadyText);
+    platform::showMessage(kCaption, kNotReadyText);
     return kFailure;
   }
   if (frames.numInputFrames == 0 || frames.inputFrames == nullptr || frames.inputFrames[0] == nullptr ||
       frames.outputFrame == nullptr) {
     return kFailure;
   }
-  if (!loadFrameSet(obj, static_cast<const uint8_t*>(frames.inputFrames[0]))) {
+  if (!loadFrameSet(obj, static_cast<const uint8_t*>(frames.inputFrames[0]), kCaption)) {
     std::memset(frames.outputFrame, 0, hostFrameBytes(obj));
     return kFailure;
   }

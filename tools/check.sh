@@ -11,17 +11,10 @@ tools/check_floors.sh
 cmake --workflow --preset release
 cmake --workflow --preset sanitize
 
-# The tsan build sends every loop of two or more iterations to the team. No
-# test that forks: ThreadSanitizer does not follow threads started in a child
-# of a process that had threads.
-cmake --preset tsan
-cmake --build --preset tsan --target qov_unit_tests qov_e2e_tests qov_timescratch_plugin_tests
-export OMP_NUM_THREADS=4 TSAN_OPTIONS=halt_on_error=1
-build/tsan/tests/qov_unit_tests --gtest_filter='ParallelFor.*:ParallelCopy.*:-*Fork*'
-build/tsan/tests/qov_e2e_tests \
-  --gtest_filter='*InfoRecordsWhile*:*ThreadsAndInstances*:*AnotherThreadSetsParameters*:*KeepsAValueTheHostWrote*:DisplayText.*'
-build/tsan/tests/timescratch/qov_timescratch_plugin_tests --gtest_filter='*TwoInstances*'
-unset OMP_NUM_THREADS TSAN_OPTIONS
+# The tsan build sends every loop of two or more iterations to the team; its
+# test preset runs the tests listed in tests/CMakeLists.txt under
+# ThreadSanitizer, on teams of 4 threads.
+cmake --workflow --preset tsan
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "check.sh: clang++ not found, fuzz targets not run" >&2

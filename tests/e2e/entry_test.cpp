@@ -204,30 +204,40 @@ TEST_F(Entry, ProcessFrameCopyWithoutInputFramesChangesNothing) {
   plugin.deInstantiate(inst);
 }
 
-TEST_F(Entry, DisplayTextIsPrintfInSixteenBytes) {
+// The 16 bytes of code 7's answer, written out: spaces, the "%f" text and its
+// zero from byte 0, the spaces after that zero kept. On a fresh Qov3DMorph1
+// instance "FX Amount" (12) holds 1 and "CtrX Left Eye" (15) 0.15.
+TEST(DisplayText, ExactBytesOfEachText) {
+  const Plugin plugin(std::string(QOV_PLUGIN_DIR) + "/Qov3DMorph1.so");
   void* inst = plugin.instantiate(8, 4, shell::kBitDepth32);
   ASSERT_NE(inst, nullptr);
-  // Spaces after the zero byte, and always a zero in the last byte.
+  using B = std::string;
+  EXPECT_EQ(plugin.parameterDisplay(inst, 12), B("1.000000\0       ", 16));
+  EXPECT_EQ(plugin.parameterDisplay(inst, 15), B("0.150000\0       ", 16));
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   const struct {
     float value;
-    std::string text;  // all 16 bytes
+    std::string bytes;
   } cases[] = {
-      {0.5f, std::string("0.500000") + '\0' + "      " + '\0'},
-      {1.0f, std::string("1.000000") + '\0' + "      " + '\0'},
-      {0.15f, std::string("0.150000") + '\0' + "      " + '\0'},
-      {0.0f, std::string("0.000000") + '\0' + "      " + '\0'},
-      {-0.25f, std::string("-0.250000") + '\0' + "     " + '\0'},
-      {12345678.0f, std::string("12345678.000000") + '\0'},
+      {0.5f, B("0.500000\0       ", 16)},
+      {0.0f, B("0.000000\0       ", 16)},
+      {-0.25f, B("-0.250000\0      ", 16)},
+      {12345678.0f, B("12345678.000000\0", 16)},
       // Longer texts are cut to 15 characters, so the zero byte still fits.
-      {100000000.0f, std::string("100000000.00000") + '\0'},
-      {-10000000.0f, std::string("-10000000.00000") + '\0'},
-      {3.0e38f, std::string("300000000549775") + '\0'},
+      {100000000.0f, B("100000000.00000\0", 16)},
+      {-10000000.0f, B("-10000000.00000\0", 16)},
+      {3.0e38f, B("300000000549775\0", 16)},
+      // Texts shorter than a word also end the second word with a zero.
+      {std::numeric_limits<float>::quiet_NaN(), B("nan\0           \0", 16)},
+      {-std::numeric_limits<float>::quiet_NaN(), B("-nan\0          \0", 16)},
+      {kInf, B("inf\0           \0", 16)},
+      {-kInf, B("-inf\0          \0", 16)},
   };
   for (const auto& c : cases) {
-    plugin.setParameter(inst, 3, c.value);
-    EXPECT_EQ(plugin.parameterDisplay(inst, 3), c.text) << c.value;
+    plugin.setParameter(inst, 12, c.value);
+    EXPECT_EQ(plugin.parameterDisplay(inst, 12), c.bytes) << c.value;
   }
-  EXPECT_EQ(plugin.callNumber(shell::kGetParameterDisplay, kCount, inst).u32, kFailure);
+  EXPECT_EQ(plugin.callNumber(shell::kGetParameterDisplay, 19, inst).u32, kFailure);
   plugin.deInstantiate(inst);
 }
 
@@ -239,8 +249,9 @@ TEST_F(Entry, DisplayTextIsPrintfInSixteenBytes) {
 // that the thread sanitizer sees no race of the test's own.)
 TEST(DisplayText, EveryAnswerEndsWithinSixteenBytesWhileThreadsAsk) {
   constexpr int kAsks = 100000;
-  // Texts of 3, 8, 9 and 15 characters.
-  const float values[] = {std::numeric_limits<float>::quiet_NaN(), 0.5f, -0.25f, -1e7f, 1e30f};
+  // Texts of 3, 4, 8, 9 and 15 characters.
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.5f,
+                          -std::numeric_limits<float>::infinity(), -0.25f, -1e7f, 1e30f};
   std::vector<std::string> paths{QOV_TEST_SHELL_SO};
   for (std::string& path : testsupport::shippedDeliverables()) paths.push_back(std::move(path));
   for (const std::string& path : paths) {

@@ -88,7 +88,9 @@ TEST(EveryDeliverable, FramesAnswerWhileAnotherThreadSetsParameters) {
 // stays. Each round the host writes a value outside [0, 1], starts a frame and
 // a moment later writes one inside, then reads that back once the frame has
 // ended. The moment moves across the whole frame from round to round, so that
-// some rounds land between the read and the write-back. On the shell's test
+// some rounds land between the read and the write-back; whether one does
+// within the deadline is the scheduler's to say (the unit test of the
+// parameter snapshot makes that moment every time). On the shell's test
 // deliverable: the clamp is the shell's, alike in every deliverable, and its
 // frames of 4 x 2 pixels are the shortest, so each sweep is short.
 TEST(EveryDeliverable, AFramesClampKeepsAValueTheHostWroteAfterItsRead) {

@@ -3,9 +3,14 @@
 // the "FX Amount" mix and code 16.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -285,6 +290,76 @@ TEST(Frames, WrappersOnFailureAndUnwrittenPixels) {
       }
     }
   }
+}
+
+// An instance's first frame takes its eye buffers. Where memory cannot be had
+// (an address space capped after instantiate) each wrapper fails with a
+// message that says so, and the frame is refused as every failed frame is. In
+// a child of fork, which alone lives under the cap; it reports what it saw.
+// Buffers of 128 MiB, so that no free memory the process's allocator already
+// holds can serve them; the host's frames are mappings nothing touches but
+// the bytes looked at.
+TEST(Frames, AFrameWhoseBuffersCannotBeHadSaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own reservations do not fit under a cap";
+#else
+  constexpr int W = 8192, H = 4096;
+  constexpr std::size_t kBytes = std::size_t(W) * H * 4, kEnd = kBytes - 4096;
+  const Plugin plugin(kShell);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    void* inst = plugin.instantiate(W, H, shell::kBitDepth32);
+    const auto map = [] {
+      void* p = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    };
+    uint8_t* host = map();
+    uint8_t* output = map();
+    if (inst == nullptr || host == nullptr || output == nullptr) ::_exit(1);
+    const Frame corner = hostFrame(32, 32, 4);  // 4096 bytes
+    for (std::size_t at : {std::size_t{0}, kEnd}) {
+      std::memcpy(host + at, corner.data(), corner.size());
+      std::memset(output + at, 0x77, corner.size());
+    }
+    testhost::StderrCapture capture;
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    rlimit saved{};
+    ::getrlimit(RLIMIT_AS, &saved);
+    rlimit cap = saved;
+    cap.rlim_cur = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 20);
+    if (::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(1);
+    const uint32_t inPlaceAnswer = plugin.processFrame(inst, host);
+    const uint32_t copyAnswer = plugin.processFrameCopy(inst, {host}, output);
+    ::setrlimit(RLIMIT_AS, &saved);
+    const Frame zeros(corner.size(), 0);
+    bool kept = true, zeroed = true;
+    for (std::size_t at : {std::size_t{0}, kEnd}) {
+      kept = kept && std::memcmp(host + at, corner.data(), corner.size()) == 0;
+      zeroed = zeroed && std::memcmp(output + at, zeros.data(), zeros.size()) == 0;
+    }
+    const std::string text = "answers " + std::to_string(inPlaceAnswer) + " " + std::to_string(copyAnswer) +
+                             (kept ? ", frame kept" : "") + (zeroed ? ", output zeros\n" : "\n") + capture.finish();
+    ::_exit(::write(report[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(text,
+            "answers 4294967295 4294967295, frame kept, output zeros\n"
+            "processFrame Error.: not enough memory for the frame buffers (8192 x 4096 x 4 bytes).\n"
+            "processFrameCopy Error.: not enough memory for the frame buffers (8192 x 4096 x 4 bytes).\n");
+#endif
 }
 
 TEST(Frames, CodeSixteenRunsTheRoutineAgain) {

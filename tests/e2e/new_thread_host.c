@@ -1,11 +1,17 @@
 /* A host written in C, as many hosts are: the C++ library arrives with the
  * plug-in, loaded at run time, so each thread's share of its thread-local
  * data is allocated the first time the thread touches it, and where that
- * allocation fails the loader ends the process. The host makes an instance
- * and runs frames on its main thread, then, on a thread that has never called
- * the plug-in, every allocation fails while the thread runs its first frames
- * and the other calls a host makes from any thread. Each call must answer,
- * and no module's thread-local data may have been touched by the thread.
+ * allocation fails the loader ends the process.
+ *
+ * First, on a thread that lacks only that memory (the allocations the loader
+ * makes for the thread's own thread-local data are refused, every other
+ * succeeds), the library's first calls ever: instances, the first frames of
+ * an instance (its buffers, the library's tables and team), the parameter
+ * codes and code 16. Then the host makes an instance and runs frames on its
+ * main thread, and, on a thread that has never called the plug-in, every
+ * allocation fails while the thread runs its first frames and the other calls
+ * a host makes from any thread. Each call must answer, and no module's
+ * thread-local data may have been touched by either thread.
  *
  * Usage: new_thread_host PLUGIN.so... ; each plug-in in a child process of
  * its own. Exit status 0 when every plug-in passed. */
@@ -38,41 +44,98 @@ typedef struct {
   uint32_t index;
   Word value;
 } SetParameter;
+typedef struct {
+  uint32_t numInputFrames;
+  void** inputFrames;
+  void* outputFrame;
+} FrameCopy;
 
 enum { kProcessFrame = 3, kGetParameterDisplay = 7, kSetParameter = 8, kGetParameter = 9, kInstantiate = 11,
-       kDeInstantiate = 12, kGetInputStatus = 16 };
+       kDeInstantiate = 12, kProcessFrameCopy = 14, kGetInputStatus = 16 };
 enum { kWidth = 320, kHeight = 240, kBytes = kWidth * kHeight * 4 };
 static const uint32_t kFailure = 0xFFFFFFFFu;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-/* The sanitizer owns the allocator: only the thread-local data is checked. */
-static void failAllocations(int on) { (void)on; }
-#else
-/* Allocations of one thread fail while it is marked. */
-static _Atomic int gFailing;
-static pthread_t gFailingThread;
+/* What a marked thread is refused. */
+enum Refusal { kRefuseNothing, kRefuseAll, kRefuseThreadLocal };
 
-static void failAllocations(int on) {
-  gFailingThread = pthread_self();
-  atomic_store(&gFailing, on);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+/* The sanitizer owns the allocator and the creation of threads: only the
+ * thread-local data is checked. */
+static void refuse(enum Refusal refusal) { (void)refusal; }
+static int findLoader(void) { return 1; }
+#else
+static _Atomic int gRefusal;
+static pthread_t gRefusedThread;
+/* The dynamic loader's code, and whether the marked thread is inside
+ * pthread_create: the loader then allocates for the new thread, not for it. */
+static uintptr_t gLoaderStart, gLoaderEnd;
+static _Atomic int gCreating;
+
+static void refuse(enum Refusal refusal) {
+  gRefusedThread = pthread_self();
+  atomic_store(&gRefusal, refusal);
 }
 
-static int refused(void) { return atomic_load(&gFailing) && pthread_equal(pthread_self(), gFailingThread); }
+static int refused(const void* caller) {
+  const int refusal = atomic_load(&gRefusal);
+  if (refusal == kRefuseNothing || !pthread_equal(pthread_self(), gRefusedThread)) return 0;
+  if (refusal == kRefuseAll) return 1;
+  const uintptr_t at = (uintptr_t)caller;
+  return at >= gLoaderStart && at < gLoaderEnd && !atomic_load(&gCreating);
+}
 
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 
-void* malloc(size_t n) { return refused() ? NULL : __libc_malloc(n); }
-void* calloc(size_t n, size_t size) { return refused() ? NULL : __libc_calloc(n, size); }
-void* realloc(void* p, size_t n) { return refused() ? NULL : __libc_realloc(p, n); }
-void* aligned_alloc(size_t alignment, size_t n) { return refused() ? NULL : __libc_memalign(alignment, n); }
-void* memalign(size_t alignment, size_t n) { return refused() ? NULL : __libc_memalign(alignment, n); }
+#define CALLER __builtin_return_address(0)
+void* malloc(size_t n) { return refused(CALLER) ? NULL : __libc_malloc(n); }
+void* calloc(size_t n, size_t size) { return refused(CALLER) ? NULL : __libc_calloc(n, size); }
+void* realloc(void* p, size_t n) { return refused(CALLER) ? NULL : __libc_realloc(p, n); }
+void* aligned_alloc(size_t alignment, size_t n) { return refused(CALLER) ? NULL : __libc_memalign(alignment, n); }
+void* memalign(size_t alignment, size_t n) { return refused(CALLER) ? NULL : __libc_memalign(alignment, n); }
 int posix_memalign(void** p, size_t alignment, size_t n) {
-  if (refused()) return ENOMEM;
+  if (refused(CALLER)) return ENOMEM;
   *p = __libc_memalign(alignment, n);
   return *p == NULL ? ENOMEM : 0;
+}
+
+typedef int (*CreateThread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+static CreateThread gCreateThread;
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+  const int marked = pthread_equal(pthread_self(), gRefusedThread);
+  if (marked) atomic_store(&gCreating, 1);
+  const int result = gCreateThread(thread, attributes, start, argument);
+  if (marked) atomic_store(&gCreating, 0);
+  return result;
+}
+
+/* The span of the loader's segments: the module that holds __tls_get_addr. */
+static int noteLoader(struct dl_phdr_info* info, size_t size, void* address) {
+  (void)size;
+  const uintptr_t at = (uintptr_t)address;
+  uintptr_t start = UINTPTR_MAX, end = 0;
+  int holds = 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)* segment = &info->dlpi_phdr[i];
+    if (segment->p_type != PT_LOAD) continue;
+    const uintptr_t first = info->dlpi_addr + segment->p_vaddr, last = first + segment->p_memsz;
+    if (first < start) start = first;
+    if (last > end) end = last;
+    if (at >= first && at < last) holds = 1;
+  }
+  if (!holds) return 0;
+  gLoaderStart = start;
+  gLoaderEnd = end;
+  return 1;
+}
+
+static int findLoader(void) {
+  *(void**)&gCreateThread = dlsym(RTLD_NEXT, "pthread_create");
+  void* tlsGetAddr = dlsym(RTLD_DEFAULT, "__tls_get_addr");
+  return gCreateThread != NULL && tlsGetAddr != NULL && dl_iterate_phdr(noteLoader, tlsGetAddr) == 1;
 }
 #endif
 
@@ -109,6 +172,7 @@ typedef struct {
   void* instance;
   void* unfed;  /* an instance that has had no frame */
   uint8_t* frame;
+  uint8_t* output;
   int wrong;
 } Run;
 
@@ -124,11 +188,73 @@ static Word pointer(void* p) {
   return w;
 }
 
+static void noteNewThreadLocalData(const Modules* before, const Modules* after, Run* run) {
+  for (int i = 0; i < after->count; ++i) {
+    if (!listed(before, after->names[i])) {
+      fprintf(stderr, "  the thread was given thread-local data of %s\n", after->names[i]);
+      run->wrong = 1;
+    }
+  }
+}
+
+static void expect(int holds, const char* what, Run* run) {
+  if (!holds) {
+    fprintf(stderr, "  %s\n", what);
+    run->wrong = 1;
+  }
+}
+
+/* The library's first calls, on a thread whose own thread-local data cannot
+ * be allocated. */
+static void* firstThread(void* argument) {
+  Run* run = argument;
+  Modules before, after;
+  allocatedHere(&before);
+  refuse(kRefuseThreadLocal);
+  VideoInfo video = {kWidth, kHeight, 2, 1};
+  const Word created = run->plugMain(kInstantiate, pointer(&video), NULL);
+  const Word unfed = run->plugMain(kInstantiate, pointer(&video), NULL);
+  uint32_t frames[3] = {kFailure, kFailure, kFailure}, display = kFailure, setAnswer = kFailure;
+  uint32_t again = 0, ended = kFailure, endedUnfed = kFailure;
+  float value = 0;
+  int terminated = 0;
+  if (created.u32 != kFailure && unfed.u32 != kFailure) {
+    frames[0] = run->plugMain(kProcessFrame, pointer(run->frame), created.ptr).u32;
+    void* inputs[1] = {run->frame};
+    FrameCopy copy = {1, inputs, run->output};
+    frames[1] = run->plugMain(kProcessFrameCopy, pointer(&copy), created.ptr).u32;
+    frames[2] = run->plugMain(kProcessFrame, pointer(run->frame), created.ptr).u32;
+    const Word text = run->plugMain(kGetParameterDisplay, number(0), created.ptr);
+    display = text.u32;
+    terminated = text.u32 != kFailure && text.ptr != NULL && memchr(text.ptr, 0, 16) != NULL;
+    SetParameter set = {0, {0}};
+    set.value.f32 = 0.25f;
+    setAnswer = run->plugMain(kSetParameter, pointer(&set), created.ptr).u32;
+    value = run->plugMain(kGetParameter, number(0), created.ptr).f32;
+    again = run->plugMain(kGetInputStatus, number(0), unfed.ptr).u32;
+    /* Its answer differs between the deliverables. */
+    run->plugMain(kGetInputStatus, number(0), created.ptr);
+    ended = run->plugMain(kDeInstantiate, number(0), created.ptr).u32;
+    endedUnfed = run->plugMain(kDeInstantiate, number(0), unfed.ptr).u32;
+  }
+  refuse(kRefuseNothing);
+  allocatedHere(&after);
+
+  expect(created.u32 != kFailure && unfed.u32 != kFailure, "instantiate failed", run);
+  for (int i = 0; i < 3; ++i) expect(frames[i] == 0, "a first frame failed", run);
+  expect(display != kFailure && terminated, "no terminated display text", run);
+  expect(setAnswer == 0 && value == 0.25f, "code 8 or 9 answered wrong", run);
+  expect(again == kFailure, "code 16 before any frame did not fail", run);
+  expect(ended == 0 && endedUnfed == 0, "deInstantiate failed", run);
+  noteNewThreadLocalData(&before, &after, run);
+  return NULL;
+}
+
 static void* newThread(void* argument) {
   Run* run = argument;
   Modules before, after;
   allocatedHere(&before);
-  failAllocations(1);
+  refuse(kRefuseAll);
   uint32_t frames[2];
   for (int i = 0; i < 2; ++i) frames[i] = run->plugMain(kProcessFrame, pointer(run->frame), run->instance).u32;
   const Word display = run->plugMain(kGetParameterDisplay, number(0), run->instance);
@@ -140,7 +266,7 @@ static void* newThread(void* argument) {
   const uint32_t again = run->plugMain(kGetInputStatus, number(0), run->unfed).u32;
   VideoInfo video = {kWidth, kHeight, 2, 1};
   const Word created = run->plugMain(kInstantiate, pointer(&video), NULL);
-  failAllocations(0);
+  refuse(kRefuseNothing);
   allocatedHere(&after);
 
   for (int i = 0; i < 2; ++i) {
@@ -168,12 +294,7 @@ static void* newThread(void* argument) {
   }
 #endif
   if (created.u32 != kFailure && created.ptr != NULL) run->plugMain(kDeInstantiate, number(0), created.ptr);
-  for (int i = 0; i < after.count; ++i) {
-    if (!listed(&before, after.names[i])) {
-      fprintf(stderr, "  the thread was given thread-local data of %s\n", after.names[i]);
-      run->wrong = 1;
-    }
-  }
+  noteNewThreadLocalData(&before, &after, run);
   return NULL;
 }
 
@@ -187,6 +308,13 @@ static int check(const char* path) {
   Run run = {0};
   *(void**)&run.plugMain = dlsym(library, "plugMain");
   if (run.plugMain == NULL) return 1;
+  run.frame = calloc(kBytes, 1);
+  run.output = calloc(kBytes, 1);
+  if (run.frame == NULL || run.output == NULL) return 1;
+  for (int i = 0; i < kBytes; ++i) run.frame[i] = (uint8_t)(i * 7 + i / 1280);
+  pthread_t first;
+  if (pthread_create(&first, NULL, firstThread, &run) != 0 || pthread_join(first, NULL) != 0) return 1;
+
   VideoInfo video = {kWidth, kHeight, 2, 1};
   const Word created = run.plugMain(kInstantiate, pointer(&video), NULL);
   const Word unfed = run.plugMain(kInstantiate, pointer(&video), NULL);
@@ -196,9 +324,6 @@ static int check(const char* path) {
   }
   run.instance = created.ptr;
   run.unfed = unfed.ptr;
-  run.frame = calloc(kBytes, 1);
-  if (run.frame == NULL) return 1;
-  for (int i = 0; i < kBytes; ++i) run.frame[i] = (uint8_t)(i * 7 + i / 1280);
   /* The library's tables, buffers and team, on the host's main thread. */
   for (int i = 0; i < 3; ++i) {
     if (run.plugMain(kProcessFrame, pointer(run.frame), run.instance).u32 != 0) {
@@ -214,6 +339,10 @@ static int check(const char* path) {
 }
 
 int main(int argc, char** argv) {
+  if (!findLoader()) {
+    fprintf(stderr, "the dynamic loader's code was not found\n");
+    return 2;
+  }
   int failed = 0;
   for (int i = 1; i < argc; ++i) {
     fflush(stderr);
@@ -223,7 +352,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (waitpid(child, &status, 0) != child) return 2;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      printf("%s: every call on a new thread without memory answered\n", argv[i]);
+      printf("%s: every call on a thread without thread-local memory and on one without memory answered\n", argv[i]);
     } else {
       fprintf(stderr, "%s: %s %d\n", argv[i], WIFEXITED(status) ? "exit status" : "ended by signal",
               WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));

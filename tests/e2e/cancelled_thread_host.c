@@ -1,0 +1,164 @@
+/* A host whose thread has a cancel pending (deferred) when it calls the
+ * plug-in: a message's write, a frame and an instantiate each hold
+ * cancellation points, and a cancel acted on inside the library would unwind
+ * through code that cannot be unwound and end the process. Every call must
+ * return with its answer, and the cancel must take effect at the host's next
+ * cancellation point after it.
+ *
+ * Usage: cancelled_thread_host PLUGIN.so... ; each plug-in in a child process
+ * of its own. Exit status 0 when every plug-in passed. */
+
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+/* The interface as 64-bit Linux hosts speak it. */
+typedef union {
+  uintptr_t bits;
+  uint32_t u32;
+  float f32;
+  void* ptr;
+} Word;
+typedef Word (*PlugMain)(uint32_t code, Word input, void* instance);
+typedef struct {
+  uint32_t width, height, bitDepth, orientation;
+} VideoInfo;
+
+enum { kProcessFrame = 3, kInstantiate = 11, kDeInstantiate = 12, kGetInputStatus = 16 };
+enum { kWidth = 320, kHeight = 240, kBytes = kWidth * kHeight * 4 };
+static const uint32_t kFailure = 0xFFFFFFFFu;
+
+typedef struct {
+  PlugMain plugMain;
+  void* instance;
+  void* unfed; /* an instance that has had no frame */
+  uint8_t* frame;
+  uint32_t message, processed, deInstantiated;
+  Word created;
+  int returned;
+} Run;
+
+static Word number(uint32_t n) {
+  Word w = {0};
+  w.u32 = n;
+  return w;
+}
+
+static Word pointer(void* p) {
+  Word w = {0};
+  w.ptr = p;
+  return w;
+}
+
+/* Between the cancel and pthread_testcancel, nothing of the host's own is a
+ * cancellation point. */
+static void* cancelledThread(void* argument) {
+  Run* run = argument;
+  pthread_cancel(pthread_self());
+  /* No frame yet: a failure with its message. */
+  run->message = run->plugMain(kGetInputStatus, number(0), run->unfed).u32;
+  run->processed = run->plugMain(kProcessFrame, pointer(run->frame), run->instance).u32;
+  VideoInfo video = {kWidth, kHeight, 2, 1};
+  run->created = run->plugMain(kInstantiate, pointer(&video), NULL);
+  if (run->created.u32 != kFailure) {
+    run->deInstantiated = run->plugMain(kDeInstantiate, number(0), run->created.ptr).u32;
+  }
+  run->returned = 1;
+  pthread_testcancel();
+  return NULL;
+}
+
+/* In a child process: answers 0 when the plug-in passed. */
+static int check(const char* path) {
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (library == NULL) {
+    fprintf(stderr, "  %s\n", dlerror());
+    return 1;
+  }
+  Run run;
+  memset(&run, 0, sizeof run);
+  *(void**)&run.plugMain = dlsym(library, "plugMain");
+  if (run.plugMain == NULL) return 1;
+  VideoInfo video = {kWidth, kHeight, 2, 1};
+  const Word created = run.plugMain(kInstantiate, pointer(&video), NULL);
+  const Word unfed = run.plugMain(kInstantiate, pointer(&video), NULL);
+  if (created.u32 == kFailure || unfed.u32 == kFailure) {
+    fprintf(stderr, "  instantiate failed\n");
+    return 1;
+  }
+  run.instance = created.ptr;
+  run.unfed = unfed.ptr;
+  run.frame = calloc(kBytes, 1);
+  if (run.frame == NULL) return 1;
+  for (int i = 0; i < kBytes; ++i) run.frame[i] = (uint8_t)(i * 7 + i / 1280);
+
+  /* The thread's messages go to a pipe, to see that one was written. */
+  int messages[2];
+  if (pipe(messages) != 0) return 1;
+  fflush(stderr);
+  const int savedStderr = dup(2);
+  dup2(messages[1], 2);
+  close(messages[1]);
+  pthread_t thread;
+  void* result = NULL;
+  const int ran = pthread_create(&thread, NULL, cancelledThread, &run) == 0 && pthread_join(thread, &result) == 0;
+  fflush(stderr);
+  dup2(savedStderr, 2);
+  close(savedStderr);
+  fcntl(messages[0], F_SETFL, O_NONBLOCK);
+  char written[4096];
+  const ssize_t length = read(messages[0], written, sizeof written - 1);
+  close(messages[0]);
+  if (length > 0) fprintf(stderr, "  the thread wrote: %.*s", (int)length, written);
+
+  int wrong = !ran;
+  if (!run.returned) {
+    fprintf(stderr, "  a call on the cancelled thread did not return\n");
+    wrong = 1;
+  }
+  if (result != PTHREAD_CANCELED) {
+    fprintf(stderr, "  the cancel did not take effect after the calls\n");
+    wrong = 1;
+  }
+  if (length <= 0) {
+    fprintf(stderr, "  code 16 before any frame wrote no message\n");
+    wrong = 1;
+  }
+  if (run.message != kFailure || run.processed != 0 || run.created.u32 == kFailure || run.deInstantiated != 0) {
+    fprintf(stderr, "  answers: code 16 %#x, frame %#x, instantiate %#x, deInstantiate %#x\n", run.message,
+            run.processed, run.created.u32, run.deInstantiated);
+    wrong = 1;
+  }
+  run.plugMain(kDeInstantiate, number(0), run.instance);
+  run.plugMain(kDeInstantiate, number(0), run.unfed);
+  free(run.frame);
+  return wrong;
+}
+
+int main(int argc, char** argv) {
+  int failed = 0;
+  for (int i = 1; i < argc; ++i) {
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) return 2;
+    if (child == 0) _exit(check(argv[i]));
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return 2;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      printf("%s: every call on a thread with a cancel pending returned\n", argv[i]);
+    } else {
+      fprintf(stderr, "%s: %s %d\n", argv[i], WIFEXITED(status) ? "exit status" : "ended by signal",
+              WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+      failed = 1;
+    }
+  }
+  return failed;
+}
