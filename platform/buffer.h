@@ -40,12 +40,15 @@ constexpr int64_t byteCount(Factors... factors) {
 namespace detail {
 
 // Zero-filled room for `count` objects of T (at least one), aligned as T
-// asks; null when the memory is not there.
+// asks; null when its size cannot be formed or the memory is not there.
+// sizeof(T) is a multiple of alignof(T): the size is one too, as
+// aligned_alloc asks, with no rounding that could pass the largest size.
 template <class T>
 void* zeroedRoom(std::size_t count) noexcept {
+  static_assert(sizeof(T) % alignof(T) == 0);
   if (count == 0) count = 1;
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
-  const std::size_t bytes = (count * sizeof(T) + alignof(T) - 1) / alignof(T) * alignof(T);
+  const std::size_t bytes = count * sizeof(T);
   void* room = nullptr;
   if constexpr (alignof(T) <= alignof(std::max_align_t)) {
     room = std::calloc(count, sizeof(T));
