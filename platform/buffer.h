@@ -1,7 +1,8 @@
 #pragma once
-// Zero-filled heap arrays owned by a unique_ptr: effect state is never left
-// holding stale heap content, and a size that cannot be had is a null buffer
-// rather than an exception.
+// Zero-filled memory from the C heap: plain data (pixels, maps, tables of
+// numbers) in buffers owned by a unique_ptr, objects and arrays of objects
+// made by create and createArray. No state is ever left holding stale heap
+// content, and a size that cannot be had is null rather than an exception.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,42 +37,40 @@ constexpr int64_t byteCount(Factors... factors) {
   return product;
 }
 
-// count elements of T, zero-filled (at least one byte is taken, so a count of
-// 0 is a valid empty buffer); null when the byte count overflows or the memory
-// is not there.
-template <class T>
-Buffer<T> allocateZeroed(int64_t count) {
-  if (count < 0) return nullptr;
-  uint64_t bytes = 0;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(count), uint64_t{sizeof(T)}, &bytes) || bytes > SIZE_MAX) {
-    return nullptr;
-  }
-  Buffer<T> buffer(static_cast<T*>(std::calloc(bytes == 0 ? 1 : static_cast<std::size_t>(bytes), 1)));
-  // Frame-sized blocks: their first writes take a few 2 MiB faults rather
-  // than thousands of 4 KiB ones.
-  if (buffer != nullptr && bytes >= 2 * kHugePageBytes) adviseHugePages(buffer.get(), static_cast<std::size_t>(bytes));
-  return buffer;
-}
-
 namespace detail {
 
 // Zero-filled room for `count` objects of T (at least one), aligned as T
-// asks; null when the memory is not there.
+// asks; null when its size cannot be formed or the memory is not there.
+// sizeof(T) is a multiple of alignof(T): the size is one too, as
+// aligned_alloc asks, with no rounding that could pass the largest size.
 template <class T>
 void* zeroedRoom(std::size_t count) noexcept {
+  static_assert(sizeof(T) % alignof(T) == 0);
   if (count == 0) count = 1;
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  const std::size_t bytes = count * sizeof(T);
+  void* room = nullptr;
   if constexpr (alignof(T) <= alignof(std::max_align_t)) {
-    return std::calloc(count, sizeof(T));
+    room = std::calloc(count, sizeof(T));
   } else {
-    const std::size_t bytes = (count * sizeof(T) + alignof(T) - 1) / alignof(T) * alignof(T);
-    void* room = std::aligned_alloc(alignof(T), bytes);
+    room = std::aligned_alloc(alignof(T), bytes);
     if (room != nullptr) std::memset(room, 0, bytes);
-    return room;
   }
+  // Frame-sized blocks: their first writes take a few 2 MiB faults rather
+  // than thousands of 4 KiB ones.
+  if (room != nullptr && bytes >= 2 * kHugePageBytes) adviseHugePages(room, bytes);
+  return room;
 }
 
 }  // namespace detail
+
+// count elements of T, zero-filled (a count of 0 is a valid empty buffer);
+// null when the byte count overflows or the memory is not there.
+template <class T>
+Buffer<T> allocateZeroed(int64_t count) {
+  if (count < 0 || static_cast<uint64_t>(count) > SIZE_MAX) return nullptr;
+  return Buffer<T>(static_cast<T*>(detail::zeroedRoom<T>(static_cast<std::size_t>(count))));
+}
 
 // One T on the C heap, made from `args` (value-initialised without them), or
 // null when the memory is not there. Not new (std::nothrow): the C++
@@ -97,8 +96,12 @@ template <class T>
 T* createArray(std::size_t count) noexcept {
   static_assert(std::is_trivially_destructible_v<T>, "std::free ends no object");
   auto* array = static_cast<T*>(detail::zeroedRoom<T>(count));
-  if (array != nullptr) {
-    for (std::size_t i = 0; i < count; ++i) ::new (array + i) T();
+  // Numbers are already 0 in the zeroed room: a frame of them is left
+  // untouched, its pages still unmapped.
+  if constexpr (!std::is_arithmetic_v<T>) {
+    if (array != nullptr) {
+      for (std::size_t i = 0; i < count; ++i) ::new (array + i) T();
+    }
   }
   return array;
 }

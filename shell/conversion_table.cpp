@@ -14,7 +14,7 @@ using stereo::outputLayouts;
 int buildConversionTable(PlugObj& obj) {
   if (obj.fMultiConvRayReady) return 0;
   if (obj.fMultiConvRay == nullptr) {
-    obj.fMultiConvRay = platform::allocateZeroed<stereo::ConversionEntry>(kConversionCells).release();
+    obj.fMultiConvRay = platform::createArray<stereo::ConversionEntry>(kConversionCells);
     if (obj.fMultiConvRay == nullptr) return -1;
   }
   for (int r = 0; r < kConversionRows; ++r) {

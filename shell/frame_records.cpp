@@ -1,5 +1,6 @@
 #include "shell/frame_records.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +16,9 @@ int64_t frameBytes(int32_t width, int32_t height, int32_t bytesPerPixel) {
 
 // Owned by the record from here on and released with free(); null for a
 // count that cannot be formed.
-uint8_t* takeBuffer(int64_t bytes) { return platform::allocateZeroed<uint8_t>(bytes).release(); }
+uint8_t* takeBuffer(int64_t bytes) {
+  return bytes < 0 ? nullptr : platform::createArray<uint8_t>(static_cast<std::size_t>(bytes));
+}
 
 void releaseEyeBuffers(stereo::MultiFrame& record) {
   if (record.pEye2_FrameData != record.pEye1_FrameData) std::free(record.pEye2_FrameData);

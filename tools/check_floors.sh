@@ -4,7 +4,10 @@
 # it, never from tools/, tests/, bench/ or anything else of ours that is not
 # shipped. An effect library links, directly or through another's PUBLIC
 # link, every library whose header its sources resolve, and links directly no
-# library whose header none of them resolves.
+# library whose header none of them resolves. A header is a library's when a
+# source of that name beside it is (x.h and x.cpp); else it may be any
+# library with a source in its folder, else in its unit (an effect folder or a
+# floor), and one of them must be linked.
 #
 # What counts is what the compiler resolved, not how the line is written:
 # "../", "#  include", <dir/file.h> through the include path and includes in
@@ -144,7 +147,7 @@ done
 # Every file opened, with the one that opened it, judged by floors; then each
 # effect library's resolved headers against its CMake links.
 # shellcheck disable=SC2046 # the CMake files, one word each
-verdicts=$(awk -v root="$root" -v logical="$(pwd)" '
+if ! awk -v root="$root" -v logical="$(pwd)" '
 function norm(p, dir,   n, a, s, k, i, r) {
   if (p !~ /^\//) p = dir "/" p
   n = split(p, a, "/")
@@ -179,6 +182,28 @@ function below(l,   i, r) {
   for (i = l; i >= 1; i--) r = r (r == "" ? "" : ", ") names[i] "/"
   return r
 }
+function folder(rel) {
+  sub(/\/[^\/]*$/, "", rel)
+  return rel
+}
+function stem(rel) {
+  sub(/\.[^.\/]*$/, "", rel)
+  return rel
+}
+# Adds w to the set of words s[k], once.
+function add(s, k, w) {
+  if (!index(" " s[k] " ", " " w " ")) s[k] = (s[k] == "" ? w : s[k] " " w)
+}
+# The libraries one of which a header of ours is: those of the source of its
+# name, else of the sources in its folder, else in its unit.
+function owners(rel,   k) {
+  k = stem(rel)
+  if (k in bystem) return bystem[k]
+  k = folder(rel)
+  if (k in byfolder) return byfolder[k]
+  k = unit(rel)
+  return (k in byunit) ? byunit[k] : ""
+}
 function closure(t,   queue, n, a, i, m, r) {
   queue = links[t]
   r = " "
@@ -201,7 +226,11 @@ BEGIN {
 FILENAME ~ /\/tus$/ {
   split($0, f, "\t")
   kind[f[1]] = f[2]; main[f[1]] = f[3]; target[f[1]] = f[4]; tudir[f[1]] = f[5]
-  if (f[2] == "source" && unit(f[3]) != "plugins") owner[unit(f[3])] = f[4]
+  if (f[2] == "source" && unit(f[3]) != "plugins") {
+    add(bystem, stem(f[3]), f[4])
+    add(byfolder, folder(f[3]), f[4])
+    add(byunit, unit(f[3]), f[4])
+  }
   next
 }
 FILENAME ~ /CMakeLists\.txt$/ {
@@ -249,12 +278,14 @@ FNR == 1 {
   t = target[id]
   if (kind[id] == "source" && t ~ /^qov_effect_/) {
     effect[t] = 1
-    lib = ""
-    if (rel != "" && (unit(rel) in owner)) lib = owner[unit(rel)]
-    else if (rel == "" && opened ~ /\/omp\.h$/) lib = "OpenMP::OpenMP_CXX"
-    if (lib != "" && lib != t && !((t, lib) in wants)) {
-      wants[t, lib] = (rel != "" ? rel : opened) " (compiling " main[id] ")"
-      wanted[t] = wanted[t] " " lib
+    libs = ""
+    if (rel != "") libs = owners(rel)
+    else if (opened ~ /\/omp\.h$/) libs = "OpenMP::OpenMP_CXX"
+    if (libs != "" && !index(" " libs " ", " " t " ") && !((t, libs) in wants)) {
+      wants[t, libs] = (rel != "" ? rel : opened) " (compiling " main[id] ")"
+      wanted[t] = wanted[t] ";" libs
+      n = split(libs, a, " ")
+      for (i = 1; i <= n; i++) named[t, a[i]] = 1
     }
   }
 }
@@ -271,17 +302,28 @@ END {
   for (t in effect) {
     file = (t in linkfile) ? linkfile[t] : "its CMake files"
     reach = closure(t)
-    n = split(wanted[t], a, " ")
-    for (i = 1; i <= n; i++)
-      if (!index(reach, " " a[i] " "))
-        printf "check_floors: %s resolves %s, but %s links neither %s nor a library that passes it on\n",
-          t, wants[t, a[i]], file, a[i]
+    n = split(substr(wanted[t], 2), sets, ";")
+    for (i = 1; i <= n; i++) {
+      m = split(sets[i], a, " ")
+      for (j = 1; j <= m; j++)
+        if (index(reach, " " a[j] " ")) break
+      if (j > m) {
+        choice = sets[i]
+        gsub(/ /, ", ", choice)
+        printf "check_floors: %s resolves %s, but %s links %s nor a library that passes %s on\n", t,
+          wants[t, sets[i]], file, (m == 1 ? "neither " : "none of ") choice, (m == 1 ? "it" : "one")
+      }
+    }
     n = split(links[t], a, " ")
     for (i = 1; i <= n; i++)
-      if (!((t, a[i]) in wants))
+      if (!((t, a[i]) in named))
         printf "check_floors: %s links %s, but no source of %s resolves a header of it\n", file, a[i], t
   }
-}' "$out/tus" $(find platform stereo shell effects plugins -name CMakeLists.txt | sort) "$out"/tu/*.H | sort -u)
+}' "$out/tus" $(find platform stereo shell effects plugins -name CMakeLists.txt | sort) "$out"/tu/*.H >"$out/verdicts"; then
+  echo "check_floors: the include check did not run to its end" >&2
+  exit 1
+fi
+verdicts=$(sort -u "$out/verdicts")
 
 if [ -n "$verdicts" ]; then
   printf '%s\n' "$verdicts" >&2

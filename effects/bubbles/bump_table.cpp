@@ -49,17 +49,20 @@ const BumpTable* bumpTable(int32_t side) {
   const int64_t n = quadrantSide(side);
   platform::Buffer<BumpCell> quadrant = platform::allocateZeroed<BumpCell>(platform::byteCount(n, n));
   platform::Buffer<int32_t> reach = platform::allocateZeroed<int32_t>(n);
-  platform::Buffer<BumpTable> table = platform::allocateZeroed<BumpTable>(1);
-  if (quadrant == nullptr || reach == nullptr || table == nullptr) return nullptr;
+  BumpTable* table = platform::create<BumpTable>(side, side / 2, quadrant.get(), reach.get());
+  if (quadrant == nullptr || reach == nullptr || table == nullptr) {
+    platform::destroy(table);
+    return nullptr;
+  }
   buildBumpTable(quadrant.get(), reach.get(), side, bumpAmplitude(side));
-  table[0] = {side, side / 2, quadrant.get(), reach.get()};
   const BumpTable* first = nullptr;
-  if (!published.compare_exchange_strong(first, table.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+  if (!published.compare_exchange_strong(first, table, std::memory_order_acq_rel, std::memory_order_acquire)) {
+    platform::destroy(table);
     return first;
   }
   quadrant.release();
   reach.release();
-  return table.release();
+  return table;
 }
 
 }  // namespace bubbles

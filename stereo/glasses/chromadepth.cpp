@@ -13,18 +13,6 @@
 namespace stereo {
 namespace {
 
-// The ramp with each entry in one word, blue in the low byte, as a pixel
-// sits in a lane. Made per call (256 words): a table made once would wait
-// for its maker, who in a child of fork may not exist.
-std::array<uint32_t, 256> rampWords() {
-  std::array<uint32_t, 256> w{};
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    const RampEntry& e = chromaDepthRamp[i];
-    w[i] = e.blue | (uint32_t{e.green} << 8) | (uint32_t{e.red} << 16);
-  }
-  return w;
-}
-
 // Both eyes' lumas pick ramp entries, and the pixel is their mean, weighted
 // by the alphas where alpha is kept.
 template <class Path>
@@ -60,8 +48,7 @@ void chromaDepthBlock(const uint32_t* ramp, const PixelBlock* eyes, PixelBlock* 
 
 template <class Path>
 void chromaDepthRows(const ConversionSetup& s) {
-  const std::array<uint32_t, 256> words = rampWords();
-  const uint32_t* ramp = words.data();
+  const uint32_t* ramp = chromaDepthRampWords.data();
   const int64_t rowBytes = s.rowBytes();
   platform::parallelFor(0, s.height, 3 * rowBytes, [&](int64_t y) {
     const int64_t at = y * rowBytes;

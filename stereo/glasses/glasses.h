@@ -74,5 +74,8 @@ struct RampEntry {
   uint8_t red;
 };
 extern const std::array<RampEntry, 256> chromaDepthRamp;
+// The same entries one word each, blue in the low byte, as a pixel sits in
+// a lane.
+extern const std::array<uint32_t, 256> chromaDepthRampWords;
 
 }  // namespace stereo

@@ -1,3 +1,7 @@
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "stereo/glasses/glasses.h"
 
 namespace stereo {
@@ -5,7 +9,7 @@ namespace stereo {
 // Dark purple through red, yellow and green to blue. The ramp is not
 // piecewise linear, so every entry stands as given; entry 255 is black and
 // no luma reaches it. {blue, green, red}, eight entries a line.
-const std::array<RampEntry, 256> chromaDepthRamp = {{
+constexpr std::array<RampEntry, 256> chromaDepthRamp = {{
     // 0 to 31
     {19, 0, 19}, {19, 0, 22}, {20, 0, 26}, {21, 0, 30}, {22, 0, 35}, {22, 0, 40}, {23, 1, 46}, {24, 1, 53},
     {24, 1, 59}, {24, 1, 66}, {24, 1, 73}, {24, 1, 81}, {23, 1, 87}, {23, 2, 95}, {22, 2, 102}, {21, 3, 110},
@@ -47,5 +51,22 @@ const std::array<RampEntry, 256> chromaDepthRamp = {{
     {49, 1, 1}, {45, 1, 1}, {42, 1, 1}, {38, 1, 1}, {34, 1, 1}, {32, 1, 1}, {29, 1, 1}, {27, 1, 1},
     {24, 1, 1}, {22, 1, 1}, {21, 1, 1}, {21, 1, 1}, {20, 1, 0}, {19, 1, 0}, {19, 0, 0}, {0, 0, 0},
 }};
+
+namespace {
+
+constexpr std::array<uint32_t, 256> rampWords(const std::array<RampEntry, 256>& ramp) {
+  std::array<uint32_t, 256> w{};
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const RampEntry& e = ramp[i];
+    w[i] = e.blue | (uint32_t{e.green} << 8) | (uint32_t{e.red} << 16);
+  }
+  return w;
+}
+
+}  // namespace
+
+// Made by the compiler: nothing to build or to wait for on any thread, a
+// child of fork included.
+constexpr std::array<uint32_t, 256> chromaDepthRampWords = rampWords(chromaDepthRamp);
 
 }  // namespace stereo

@@ -88,6 +88,7 @@ Bgr rampEntry(int luma) {
   return {kRampBlue[luma / 16][luma % 16], kRampGreen[luma / 16][luma % 16], kRampRed[luma / 16][luma % 16]};
 }
 
+// Each entry, and its word as the combine reads it, blue in the low byte.
 TEST(ChromaDepthRamp, EveryEntryMatchesTheColourTables) {
   for (int luma = 0; luma < 256; ++luma) {
     SCOPED_TRACE(luma);
@@ -95,6 +96,7 @@ TEST(ChromaDepthRamp, EveryEntryMatchesTheColourTables) {
     EXPECT_EQ(stereo::chromaDepthRamp[size_t(luma)].blue, want.b);
     EXPECT_EQ(stereo::chromaDepthRamp[size_t(luma)].green, want.g);
     EXPECT_EQ(stereo::chromaDepthRamp[size_t(luma)].red, want.r);
+    EXPECT_EQ(stereo::chromaDepthRampWords[size_t(luma)], uint32_t(want.b | want.g << 8 | want.r << 16));
   }
 }
 
