@@ -214,6 +214,7 @@ class Team {
  private:
   static constexpr int kPartBits = 8;
   static_assert(kParts < (1 << kPartBits));
+  static_assert(kSlots == 64, "a slot a bit of busy_");
 
   // Where one block of a loop stands: the loop's number, shifted, and how many
   // of the block's parts have been started.
@@ -262,6 +263,7 @@ class Team {
     // no thread runs it (before its first start, and once it has ended).
     std::atomic<uint32_t> posts{1};
     std::atomic<bool> sleeping{false};
+    uint64_t rounds = 0;  // its thread's only
   };
 
   // Starts the next part of block `block` of loop `number`; answers its index,
@@ -304,13 +306,17 @@ class Team {
   // A helper's round over the loops running now: its own block of each loop
   // that asked for it, then what nobody has started in them. Answers whether
   // it ran anything.
-  bool work(const Helper& h) {
+  bool work(Helper& h) {
     const int own = h.index + 1;
     bool ran = false;
+    // Each round starts one slot further on, so that no host thread's loops
+    // come first for every helper.
+    const int first = int(h.rounds++ % kSlots);
     const uint64_t busy = busy_.load();
+    const uint64_t turned = first == 0 ? busy : busy >> first | busy << (kSlots - first);
     for (int pass = 0; pass < 2; ++pass) {
-      for (uint64_t left = busy; left != 0; left &= left - 1) {
-        Slot& s = slots_[__builtin_ctzll(left)];
+      for (uint64_t left = turned; left != 0; left &= left - 1) {
+        Slot& s = slots_[(__builtin_ctzll(left) + first) % kSlots];
         const Head head = Head::of(s.head.load());
         if (own >= head.blocks) continue;
         if (pass == 0) {
