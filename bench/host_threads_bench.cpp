@@ -13,6 +13,16 @@
 //   worst_ms        the longest frame of any thread
 //   count_ratio     the fewest frames of one thread over the most of another
 // Args: the library (index into kLibraries), the number of host threads.
+//
+// BM_AfterAStarter: a host thread pinned to one core, or in SCHED_IDLE, makes
+// a fresh library copy's first frames, which start its team; then another,
+// ordinary host thread runs frames for a while:
+//   x_ordinary_starter  that thread's median frame over its median frame in a
+//                       copy whose first frames an ordinary thread made
+// Args: the library, the starter (1 pinned to one core, 2 SCHED_IDLE).
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -151,6 +161,68 @@ void BM_HostThreads(benchmark::State& state) {
 BENCHMARK(BM_HostThreads)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(std::size(kLibraries)) - 1, 1), {2, 4, 7}})
     ->ArgNames({"library", "host_threads"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The median frame of an ordinary host thread in a fresh copy of the library
+// whose first frames `starter` made on a thread of its own, after `prepare`.
+template <class Prepare>
+double medianAfterStarter(const std::string& path, const std::vector<uint8_t>& picture, const Prepare& prepare,
+                          bool& ok) {
+  const testhost::Plugin plugin(path);
+  std::unique_ptr<Layer> layer;
+  // The instance too: its creation runs loops, which start the team.
+  std::thread([&] {
+    prepare();
+    layer = std::make_unique<Layer>(plugin);
+    std::vector<uint8_t> frame = picture;
+    for (int i = 0; i < 3 && ok; ++i) {
+      ok = layer->instance != nullptr && plugin.processFrame(layer->instance, frame.data()) == 0;
+    }
+  }).join();
+  if (!ok) return 0.0;
+  std::atomic<bool> stop{false};
+  std::thread timer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    stop = true;
+  });
+  ok = ok && layer->run(picture, stop);
+  timer.join();
+  return qovbench::median(layer->times);
+}
+
+void BM_AfterAStarter(benchmark::State& state) {
+  const std::string name = kLibraries[state.range(0)];
+  const bool pinned = state.range(1) == 1;
+  state.SetLabel(name + (pinned ? ", pinned starter" : ", SCHED_IDLE starter"));
+  const std::string path = std::string(QOV_PLUGIN_DIR) + "/" + name + ".so";
+  const std::vector<uint8_t> picture = qovbench::testPicture(kWidth, kHeight, 4);
+  for (auto _ : state) {
+    bool ok = true;
+    const double ordinary = medianAfterStarter(path, picture, [] {}, ok);
+    const double after = medianAfterStarter(path, picture, [&] {
+      if (pinned) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ok = ok && sched_setaffinity(0, sizeof one, &one) == 0;
+      } else {
+        const sched_param idle{};
+        ok = ok && pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0;
+      }
+    }, ok);
+    if (!ok) {
+      state.SkipWithError("a frame failed, or the starter could not be set");
+      return;
+    }
+    state.SetIterationTime(after);
+    state.counters["x_ordinary_starter"] = after / ordinary;
+  }
+}
+BENCHMARK(BM_AfterAStarter)
+    ->ArgsProduct({{0, 2}, {1, 2}})
+    ->ArgNames({"library", "starter"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
