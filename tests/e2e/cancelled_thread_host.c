@@ -19,21 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-/* The interface as 64-bit Linux hosts speak it. */
-typedef union {
-  uintptr_t bits;
-  uint32_t u32;
-  float f32;
-  void* ptr;
-} Word;
-typedef Word (*PlugMain)(uint32_t code, Word input, void* instance);
-typedef struct {
-  uint32_t width, height, bitDepth, orientation;
-} VideoInfo;
-
-enum { kProcessFrame = 3, kInstantiate = 11, kDeInstantiate = 12, kGetInputStatus = 16 };
-enum { kWidth = 320, kHeight = 240, kBytes = kWidth * kHeight * 4 };
-static const uint32_t kFailure = 0xFFFFFFFFu;
+#include "tests/e2e/c_host.h"
 
 typedef struct {
   PlugMain plugMain;
@@ -44,18 +30,6 @@ typedef struct {
   Word created;
   int returned;
 } Run;
-
-static Word number(uint32_t n) {
-  Word w = {0};
-  w.u32 = n;
-  return w;
-}
-
-static Word pointer(void* p) {
-  Word w = {0};
-  w.ptr = p;
-  return w;
-}
 
 /* Between the cancel and pthread_testcancel, nothing of the host's own is a
  * cancellation point. */
@@ -77,14 +51,9 @@ static void* cancelledThread(void* argument) {
 
 /* In a child process: answers 0 when the plug-in passed. */
 static int check(const char* path) {
-  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (library == NULL) {
-    fprintf(stderr, "  %s\n", dlerror());
-    return 1;
-  }
   Run run;
   memset(&run, 0, sizeof run);
-  *(void**)&run.plugMain = dlsym(library, "plugMain");
+  run.plugMain = loadPlugMain(path);
   if (run.plugMain == NULL) return 1;
   VideoInfo video = {kWidth, kHeight, 2, 1};
   const Word created = run.plugMain(kInstantiate, pointer(&video), NULL);
@@ -143,22 +112,5 @@ static int check(const char* path) {
 }
 
 int main(int argc, char** argv) {
-  int failed = 0;
-  for (int i = 1; i < argc; ++i) {
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    if (child < 0) return 2;
-    if (child == 0) _exit(check(argv[i]));
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return 2;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      printf("%s: every call on a thread with a cancel pending returned\n", argv[i]);
-    } else {
-      fprintf(stderr, "%s: %s %d\n", argv[i], WIFEXITED(status) ? "exit status" : "ended by signal",
-              WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-      failed = 1;
-    }
-  }
-  return failed;
+  return checkEach(argc - 1, argv + 1, check, "every call on a thread with a cancel pending returned");
 }

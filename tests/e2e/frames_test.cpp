@@ -19,6 +19,7 @@
 #include "stereo/glasses/glasses.h"
 #include "stereo/layouts.h"
 #include "tests/host/plugin_host.h"
+#include "tests/support/deadline.h"
 #include "tests/support/frames.h"
 
 namespace {
@@ -306,12 +307,8 @@ TEST(Frames, AFrameWhoseBuffersCannotBeHadSaysSo) {
   constexpr int W = 8192, H = 4096;
   constexpr std::size_t kBytes = std::size_t(W) * H * 4, kEnd = kBytes - 4096;
   const Plugin plugin(kShell);
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
+  int status = 0;
+  const std::string text = testsupport::reportOfChild([&] {
     void* inst = plugin.instantiate(W, H, shell::kBitDepth32);
     const auto map = [] {
       void* p = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -319,7 +316,7 @@ TEST(Frames, AFrameWhoseBuffersCannotBeHadSaysSo) {
     };
     uint8_t* host = map();
     uint8_t* output = map();
-    if (inst == nullptr || host == nullptr || output == nullptr) ::_exit(1);
+    if (inst == nullptr || host == nullptr || output == nullptr) return std::string("no instance or no frames");
     const Frame corner = hostFrame(32, 32, 4);  // 4096 bytes
     for (std::size_t at : {std::size_t{0}, kEnd}) {
       std::memcpy(host + at, corner.data(), corner.size());
@@ -333,7 +330,7 @@ TEST(Frames, AFrameWhoseBuffersCannotBeHadSaysSo) {
     ::getrlimit(RLIMIT_AS, &saved);
     rlimit cap = saved;
     cap.rlim_cur = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 20);
-    if (::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(1);
+    if (::setrlimit(RLIMIT_AS, &cap) != 0) return std::string("no cap on the address space");
     const uint32_t inPlaceAnswer = plugin.processFrame(inst, host);
     const uint32_t copyAnswer = plugin.processFrameCopy(inst, {host}, output);
     ::setrlimit(RLIMIT_AS, &saved);
@@ -343,18 +340,10 @@ TEST(Frames, AFrameWhoseBuffersCannotBeHadSaysSo) {
       kept = kept && std::memcmp(host + at, corner.data(), corner.size()) == 0;
       zeroed = zeroed && std::memcmp(output + at, zeros.data(), zeros.size()) == 0;
     }
-    const std::string text = "answers " + std::to_string(inPlaceAnswer) + " " + std::to_string(copyAnswer) +
-                             (kept ? ", frame kept" : "") + (zeroed ? ", output zeros\n" : "\n") + capture.finish();
-    ::_exit(::write(report[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
-  }
-  ::close(report[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
-  ::close(report[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return "answers " + std::to_string(inPlaceAnswer) + " " + std::to_string(copyAnswer) + (kept ? ", frame kept" : "") +
+           (zeroed ? ", output zeros\n" : "\n") + capture.finish();
+  }, std::chrono::seconds(60), status);
+  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(text,
             "answers 4294967295 4294967295, frame kept, output zeros\n"
             "processFrame Error.: not enough memory for the frame buffers (8192 x 4096 x 4 bytes).\n"

@@ -29,31 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-/* The interface as 64-bit Linux hosts speak it. */
-typedef union {
-  uintptr_t bits;
-  uint32_t u32;
-  float f32;
-  void* ptr;
-} Word;
-typedef Word (*PlugMain)(uint32_t code, Word input, void* instance);
-typedef struct {
-  uint32_t width, height, bitDepth, orientation;
-} VideoInfo;
-typedef struct {
-  uint32_t index;
-  Word value;
-} SetParameter;
-typedef struct {
-  uint32_t numInputFrames;
-  void** inputFrames;
-  void* outputFrame;
-} FrameCopy;
-
-enum { kProcessFrame = 3, kGetParameterDisplay = 7, kSetParameter = 8, kGetParameter = 9, kInstantiate = 11,
-       kDeInstantiate = 12, kProcessFrameCopy = 14, kGetInputStatus = 16 };
-enum { kWidth = 320, kHeight = 240, kBytes = kWidth * kHeight * 4 };
-static const uint32_t kFailure = 0xFFFFFFFFu;
+#include "tests/e2e/c_host.h"
 
 /* What a marked thread is refused. */
 enum Refusal { kRefuseNothing, kRefuseAll, kRefuseThreadLocal };
@@ -176,18 +152,6 @@ typedef struct {
   int wrong;
 } Run;
 
-static Word number(uint32_t n) {
-  Word w = {0};
-  w.u32 = n;
-  return w;
-}
-
-static Word pointer(void* p) {
-  Word w = {0};
-  w.ptr = p;
-  return w;
-}
-
 static void noteNewThreadLocalData(const Modules* before, const Modules* after, Run* run) {
   for (int i = 0; i < after->count; ++i) {
     if (!listed(before, after->names[i])) {
@@ -300,13 +264,8 @@ static void* newThread(void* argument) {
 
 /* In a child process: answers 0 when the plug-in passed. */
 static int check(const char* path) {
-  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (library == NULL) {
-    fprintf(stderr, "  %s\n", dlerror());
-    return 1;
-  }
   Run run = {0};
-  *(void**)&run.plugMain = dlsym(library, "plugMain");
+  run.plugMain = loadPlugMain(path);
   if (run.plugMain == NULL) return 1;
   run.frame = calloc(kBytes, 1);
   run.output = calloc(kBytes, 1);
@@ -343,21 +302,5 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the dynamic loader's code was not found\n");
     return 2;
   }
-  int failed = 0;
-  for (int i = 1; i < argc; ++i) {
-    fflush(stderr);
-    const pid_t child = fork();
-    if (child < 0) return 2;
-    if (child == 0) _exit(check(argv[i]));
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return 2;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      printf("%s: every call on a thread without thread-local memory and on one without memory answered\n", argv[i]);
-    } else {
-      fprintf(stderr, "%s: %s %d\n", argv[i], WIFEXITED(status) ? "exit status" : "ended by signal",
-              WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-      failed = 1;
-    }
-  }
-  return failed;
+  return checkEach(argc - 1, argv + 1, check, "every call on a thread without thread-local memory and on one without memory answered");
 }

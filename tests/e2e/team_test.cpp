@@ -5,7 +5,6 @@
 // ran every library holds no threads of theirs.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -26,6 +25,7 @@
 
 #include "tests/support/deadline.h"
 #include "tests/support/frames.h"
+#include "tests/support/page_opener.h"
 #include "tests/support/session.h"
 #include "tests/support/shipped.h"
 
@@ -205,53 +205,31 @@ TEST(Team, UnderACapOnThreadsOrAddressSpaceFramesKeepTheirBytes) {
 // opens each one (a write barrier, a buffer committed lazily). The output's
 // writes fault on the team's threads too: the handler runs for every fault,
 // and every frame answers with the bytes of an unprotected one.
-namespace protectedframe {
-std::atomic<int> opened{0}, openedOnOtherThreads{0};
-std::atomic<pid_t> host{0};
-long pageBytes = 0;
-
-void openPage(int, siginfo_t* info, void*) {
-  const auto page = reinterpret_cast<uintptr_t>(info->si_addr) & ~uintptr_t(pageBytes - 1);
-  ::mprotect(reinterpret_cast<void*>(page), std::size_t(pageBytes), PROT_READ | PROT_WRITE);
-  opened.fetch_add(1);
-  if (::gettid() != host.load()) openedOnOtherThreads.fetch_add(1);
-}
-}  // namespace protectedframe
-
 TEST(Team, AHostsFaultHandlerRunsForFaultsOnTheTeamsThreads) {
-  namespace pf = protectedframe;
   // Large enough that the copy to the host frame goes to the team.
-  constexpr int kW = 640, kH = 480, kFrames = 1;
+  constexpr int kW = 640, kH = 480;
   const std::size_t bytes = std::size_t(kW) * kH * kBpp;
-  pf::pageBytes = ::sysconf(_SC_PAGESIZE);
   void* room = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(room, MAP_FAILED);
   auto* frame = static_cast<uint8_t*>(room);
-  struct sigaction handler{}, saved{};
-  handler.sa_sigaction = pf::openPage;
-  handler.sa_flags = SA_SIGINFO;
-  sigemptyset(&handler.sa_mask);
-  ASSERT_EQ(::sigaction(SIGSEGV, &handler, &saved), 0);
-  pf::host = ::gettid();
+  const testsupport::PageOpener opener;
+  ASSERT_TRUE(opener.installed());
   testsupport::withThreads(kTeam, [&] {
     for (const std::string& path : testsupport::shippedDeliverables()) {
       SCOPED_TRACE(path);
       Session reference(path, kW, kH, kBpp), guarded(path, kW, kH, kBpp);
-      for (int f = 0; f < kFrames; ++f) {
-        const Frame in = testsupport::noise(bytes, f);
-        const Frame expected = reference.process(in);
-        std::memcpy(frame, in.data(), bytes);
-        ASSERT_EQ(::mprotect(frame, bytes, PROT_READ), 0);
-        EXPECT_EQ(guarded.plugin.processFrame(guarded.inst, frame), 0u) << "frame " << f;
-        EXPECT_EQ(std::memcmp(frame, expected.data(), bytes), 0) << "frame " << f;
-        ::mprotect(frame, bytes, PROT_READ | PROT_WRITE);
-      }
+      const Frame in = testsupport::noise(bytes, 1);
+      const Frame expected = reference.process(in);
+      std::memcpy(frame, in.data(), bytes);
+      ASSERT_EQ(::mprotect(frame, bytes, PROT_READ), 0);
+      EXPECT_EQ(guarded.plugin.processFrame(guarded.inst, frame), 0u);
+      EXPECT_EQ(std::memcmp(frame, expected.data(), bytes), 0);
+      ::mprotect(frame, bytes, PROT_READ | PROT_WRITE);
     }
   });
-  ::sigaction(SIGSEGV, &saved, nullptr);
   ::munmap(room, bytes);
-  EXPECT_GT(pf::opened.load(), 0);
-  EXPECT_GT(pf::openedOnOtherThreads.load(), 0) << "no fault was taken on a thread of a team";
+  EXPECT_GT(opener.faults(), 0);
+  EXPECT_GT(opener.faultsOnOtherThreads(), 0) << "no fault was taken on a thread of a team";
 }
 
 // Each library's helpers end after a few idle seconds; the next frame starts

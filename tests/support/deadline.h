@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace testsupport {
@@ -52,6 +55,33 @@ inline int waitWithin(pid_t child, std::chrono::milliseconds limit) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// What `inChild` answers, run in a child of fork that has `limit` to end.
+// The child's exit status goes to `status` (-1 when it had to be killed).
+inline std::string reportOfChild(const std::function<std::string()>& inChild, std::chrono::milliseconds limit,
+                                 int& status) {
+  status = -1;
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe for the child's report";
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return "no child";
+  }
+  if (child == 0) {
+    ::close(report[0]);
+    const std::string text = inChild();
+    ::_exit(::write(report[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  ::close(report[0]);
+  status = waitWithin(child, limit);
+  return text;
 }
 
 }  // namespace testsupport

@@ -28,6 +28,7 @@
 #include "platform/parallel.h"
 #include "tests/support/deadline.h"
 #include "tests/support/frames.h"
+#include "tests/support/page_opener.h"
 #include "tests/support/team.h"
 
 namespace {
@@ -301,42 +302,25 @@ TEST(ParallelFor, HelpersTakeOnlyTheirOwnFaultsAndCarryAName) {
 // A host whose pages are write-protected until its SIGSEGV handler opens them
 // (a write barrier, a buffer committed lazily): the loop's writes fault on
 // every thread of the team, the handler opens each page, and the loop ends.
-namespace protectedpages {
-std::atomic<int> opened{0}, openedOnOtherThreads{0};
-std::atomic<pid_t> loopCaller{0};
-long pageBytes = 0;
-
-void openPage(int, siginfo_t* info, void*) {
-  const auto page = reinterpret_cast<uintptr_t>(info->si_addr) & ~uintptr_t(pageBytes - 1);
-  ::mprotect(reinterpret_cast<void*>(page), std::size_t(pageBytes), PROT_READ | PROT_WRITE);
-  opened.fetch_add(1);
-  if (::gettid() != loopCaller.load()) openedOnOtherThreads.fetch_add(1);
-}
-}  // namespace protectedpages
-
 TEST(ParallelFor, AFaultOnAHelperReachesTheHostsHandler) {
-  namespace pp = protectedpages;
   constexpr int kPages = 64, kThreads = 4;
-  pp::pageBytes = ::sysconf(_SC_PAGESIZE);
-  void* room = ::mmap(nullptr, std::size_t(kPages * pp::pageBytes), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  void* room = ::mmap(nullptr, std::size_t(kPages * page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(room, MAP_FAILED);
   auto* pages = static_cast<volatile uint8_t*>(room);
-  struct sigaction handler{}, saved{};
-  handler.sa_sigaction = pp::openPage;
-  handler.sa_flags = SA_SIGINFO;
-  sigemptyset(&handler.sa_mask);
-  ASSERT_EQ(::sigaction(SIGSEGV, &handler, &saved), 0);
-  pp::loopCaller = ::gettid();
-  const bool savedOwn = platform::detail::setOwnBlocksOnly(true);
-  testsupport::withThreads(kThreads, [&] {
-    platform::parallelFor(0, kPages, kLarge, [&](int64_t i) { pages[i * pp::pageBytes] = uint8_t(i + 1); });
-  });
-  platform::detail::setOwnBlocksOnly(savedOwn);
-  ::sigaction(SIGSEGV, &saved, nullptr);
-  EXPECT_EQ(pp::opened.load(), kPages);
-  EXPECT_EQ(pp::openedOnOtherThreads.load(), kPages - kPages / kThreads) << "faults taken on the helpers";
-  for (int i = 0; i < kPages; ++i) EXPECT_EQ(pages[i * pp::pageBytes], uint8_t(i + 1));
-  ::munmap(room, std::size_t(kPages * pp::pageBytes));
+  {
+    const testsupport::PageOpener opener;
+    ASSERT_TRUE(opener.installed());
+    const bool savedOwn = platform::detail::setOwnBlocksOnly(true);
+    testsupport::withThreads(kThreads, [&] {
+      platform::parallelFor(0, kPages, kLarge, [&](int64_t i) { pages[i * page] = uint8_t(i + 1); });
+    });
+    platform::detail::setOwnBlocksOnly(savedOwn);
+    EXPECT_EQ(opener.faults(), kPages);
+    EXPECT_EQ(opener.faultsOnOtherThreads(), kPages - kPages / kThreads) << "faults taken on the helpers";
+  }
+  for (int i = 0; i < kPages; ++i) EXPECT_EQ(pages[i * page], uint8_t(i + 1));
+  ::munmap(room, std::size_t(kPages * page));
 }
 
 // A host thread pinned to one core, in SCHED_IDLE and at a higher nice value
@@ -352,20 +336,16 @@ TEST(ParallelFor, ForkChildsHelpersTakeTheCoresAndClassOfTheProcessWhoeverStarts
   while (!CPU_ISSET(firstCore, &process)) ++firstCore;
   // Raising a thread's priority back above a starter's needs the power to.
   const bool mayRaise = ::geteuid() == 0;
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
+  int status = 0;
+  const std::string wrong = testsupport::reportOfChild([&] {
     std::string wrong;
     std::thread starter([&] {
       cpu_set_t one;
       CPU_ZERO(&one);
       CPU_SET(firstCore, &one);
       const sched_param idle{};
-      if (::sched_setaffinity(0, sizeof one, &one) != 0 || ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0 ||
-          ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
+      if (::sched_setaffinity(0, sizeof one, &one) != 0 ||
+          ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0 || ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
         wrong += "the starter could not be pinned, idled and niced. ";
       }
       omp_set_num_threads(4);
@@ -387,17 +367,10 @@ TEST(ParallelFor, ForkChildsHelpersTakeTheCoresAndClassOfTheProcessWhoeverStarts
         wrong += who + " has the starter's nice value. ";
       }
     }
-    const bool written = ::write(report[1], wrong.data(), wrong.size()) == ssize_t(wrong.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(report[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
-  ::close(report[0]);
-  const int status = testsupport::waitWithin(child, std::chrono::seconds(5));
+    return wrong;
+  }, std::chrono::seconds(5), status);
   EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(wrong, "");
 }
 
 int threadsOfTheProcess() {
