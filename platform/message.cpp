@@ -57,7 +57,7 @@ constinit MessageLog gLog;
 // A child of fork has only the thread that forked: a message another thread
 // was writing leaves the lock held and the last message half kept. The
 // child starts with a free lock and no last message.
-pthread_once_t gForkHandler = PTHREAD_ONCE_INIT;
+pthread_once_t gForkHandlerRegistration = PTHREAD_ONCE_INIT;
 
 void startAfresh() {
   pthread_mutex_init(&gLog.mutex, nullptr);
@@ -68,7 +68,7 @@ void startAfresh() {
 class Locked {
  public:
   Locked() {
-    pthread_once(&gForkHandler, [] { pthread_atfork(nullptr, nullptr, startAfresh); });
+    pthread_once(&gForkHandlerRegistration, [] { pthread_atfork(nullptr, nullptr, startAfresh); });
     pthread_mutex_lock(&gLog.mutex);
   }
   ~Locked() { pthread_mutex_unlock(&gLog.mutex); }

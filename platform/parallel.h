@@ -7,14 +7,14 @@
 // The team is the library's own: helper threads it starts itself, which wait
 // for the next loop by spinning briefly and then sleeping, and which end after
 // a few idle seconds (the next loop starts them again). A thread that cannot
-// be started leaves the loop to those that could, down to the caller alone.
-// The calling thread runs the first block and waits for the others; its own
-// OpenMP setting (the OMP_NUM_THREADS default or the host's
-// omp_set_num_threads) sizes the team, and nothing of it is changed. Loops
-// of several host threads run at once, and the helpers work on all of them.
-// A loop runs on the calling thread when it is small, when one thread is
-// asked for, when it is started from inside a loop's body, or when the caller
-// is inside an OpenMP parallel region.
+// be started leaves the loop to those that could, down to the calling thread
+// alone. The calling thread runs the first block and waits for the others;
+// its own OpenMP setting (the OMP_NUM_THREADS default or the host's
+// omp_set_num_threads) sizes the team, and nothing of it is changed. Loops of
+// several host threads run at once, and the helpers work on all of them. A
+// loop runs on the calling thread when it is small, when one thread is asked
+// for, when it is started from inside a loop's body, or when the calling
+// thread is inside an OpenMP parallel region.
 
 #include <chrono>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The library's parallel loops: every iteration once, in contiguous blocks
 // of nearly equal length, one per thread of the team the caller's OpenMP
 // setting asks for; small loops, loops inside loops and loops of a caller that
-// is itself in a parallel region on the calling thread; callers on several
+// is itself in a parallel region on the calling thread; loops of several host
 // threads at once; helpers that end when idle, take the host's faults and
 // the process's cores; a child of fork. And the block-parallel copy.
 
@@ -187,12 +187,12 @@ TEST(ParallelFor, LeavesTheCallersSettingsAsTheyWere) {
 }
 
 // Host threads with their own team sizes, at once, each loop complete.
-TEST(ParallelFor, CallersOnSeveralThreadsAtOnce) {
-  constexpr int kCallers = 4, kLoops = 200;
+TEST(ParallelFor, LoopsOfSeveralHostThreadsAtOnce) {
+  constexpr int kHostThreads = 4, kLoops = 200;
   std::atomic<int> wrong{0};
-  std::vector<std::thread> callers;
-  for (int c = 0; c < kCallers; ++c) {
-    callers.emplace_back([&, c] {
+  std::vector<std::thread> hostThreads;
+  for (int c = 0; c < kHostThreads; ++c) {
+    hostThreads.emplace_back([&, c] {
       omp_set_num_threads(c + 2);
       std::vector<int64_t> values(257);
       for (int loop = 0; loop < kLoops; ++loop) {
@@ -203,7 +203,7 @@ TEST(ParallelFor, CallersOnSeveralThreadsAtOnce) {
       }
     });
   }
-  for (auto& t : callers) t.join();
+  for (auto& t : hostThreads) t.join();
   EXPECT_EQ(wrong.load(), 0);
 }
 
