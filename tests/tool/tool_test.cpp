@@ -158,7 +158,7 @@ ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args,
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
-        setrlimit(RLIMIT_AS, &limit) != 0) {
+        (addressSpace != RLIM_INFINITY && setrlimit(RLIMIT_AS, &limit) != 0)) {
       _exit(126);
     }
     execv(QOV_HOST_EXE, argv.data());
@@ -168,18 +168,20 @@ ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args,
   if (pid < 0) return run;
   const auto end = std::chrono::steady_clock::now() + deadline;
   int status = 0;
+  rusage usage{};
   for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid || (done < 0 && errno != EINTR)) break;
     if (std::chrono::steady_clock::now() > end) {
       kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
       }
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  run.peakKilobytes = usage.ru_maxrss;
   run.out = readFile(out);
   run.err = readFile(err);
   return run;
@@ -1342,12 +1344,18 @@ class EndlessFeed {
 
 // A still is looked at from its first bytes on and read no further than the
 // most a PNG may hold: input that is no PNG, or goes on without end, is
-// refused with its one line under an address space far smaller than what
-// reading it whole would take. The deadline is far beyond what any of these
+// refused with its one line, holding far less memory than reading it whole
+// would take, and under an address space as small (but where a sanitizer's
+// own reservations need more). The deadline is far beyond what any of these
 // runs takes; it only turns a read without end into a failure.
 TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
   Scratch scratch;
-  constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+  constexpr long kBoundKilobytes = 256 * 1024;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr rlim_t kAddressSpace = RLIM_INFINITY;
+#else
+  constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
+#endif
   const std::string signature("\x89PNG\r\n\x1a\n", 8);
   const std::string fifo = (scratch.root() / "fifo.png").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
@@ -1380,6 +1388,7 @@ TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
     EXPECT_EQ(run.status, kFailed) << run.err;
     EXPECT_TRUE(run.err.starts_with("qov-host: " + c.line)) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
     EXPECT_TRUE(scratch.written().empty());
   }
 }
