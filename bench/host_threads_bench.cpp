@@ -80,13 +80,13 @@ struct Layer {
 
 // Every layer's frames on a host thread of its own, at once, for `length`;
 // false when a frame failed.
-bool together(std::vector<std::unique_ptr<Layer>>& layers, const std::vector<uint8_t>& picture,
+bool together(const std::vector<Layer*>& layers, const std::vector<uint8_t>& picture,
               std::chrono::milliseconds length) {
   std::atomic<bool> stop{false}, failed{false};
   std::vector<std::thread> threads;
-  for (auto& layer : layers) {
-    threads.emplace_back([&, l = layer.get()] {
-      if (!l->run(picture, stop)) failed = true;
+  for (Layer* layer : layers) {
+    threads.emplace_back([&, layer] {
+      if (!layer->run(picture, stop)) failed = true;
     });
   }
   std::this_thread::sleep_for(length);
@@ -113,25 +113,19 @@ void BM_HostThreads(benchmark::State& state) {
     // Every layer past its effect's start-up, each alone; the first then
     // alone again for the yardstick.
     bool ok = true;
+    std::vector<Layer*> all;
     for (auto& layer : layers) {
-      std::vector<std::unique_ptr<Layer>> one;
-      one.push_back(std::move(layer));
-      ok = ok && together(one, picture, std::chrono::milliseconds(300));
-      layer = std::move(one.front());
+      ok = ok && together({layer.get()}, picture, std::chrono::milliseconds(300));
+      all.push_back(layer.get());
     }
     layers.front()->times.clear();
-    {
-      std::vector<std::unique_ptr<Layer>> one;
-      one.push_back(std::move(layers.front()));
-      ok = ok && together(one, picture, kAlone);
-      layers.front() = std::move(one.front());
-    }
+    ok = ok && together({layers.front().get()}, picture, kAlone);
     const std::vector<double> aloneTimes = layers.front()->times;
     const double alone = qovbench::median(aloneTimes);
     const double aloneRate = double(aloneTimes.size()) / std::chrono::duration<double>(kAlone).count();
     for (auto& layer : layers) layer->times.clear();
     const auto start = Clock::now();
-    ok = ok && together(layers, picture, kTogether);
+    ok = ok && together(all, picture, kTogether);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     if (!ok) {
@@ -166,7 +160,7 @@ BENCHMARK(BM_HostThreads)
     ->Unit(benchmark::kMillisecond);
 
 // The median frame of an ordinary host thread in a fresh copy of the library
-// whose first frames `starter` made on a thread of its own, after `prepare`.
+// whose instance and first frames another thread made, after `prepare`.
 template <class Prepare>
 double medianAfterStarter(const std::string& path, const std::vector<uint8_t>& picture, const Prepare& prepare,
                           bool& ok) {
@@ -181,14 +175,7 @@ double medianAfterStarter(const std::string& path, const std::vector<uint8_t>& p
       ok = layer->instance != nullptr && plugin.processFrame(layer->instance, frame.data()) == 0;
     }
   }).join();
-  if (!ok) return 0.0;
-  std::atomic<bool> stop{false};
-  std::thread timer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    stop = true;
-  });
-  ok = ok && layer->run(picture, stop);
-  timer.join();
+  ok = ok && together({layer.get()}, picture, std::chrono::milliseconds(1500));
   return qovbench::median(layer->times);
 }
 

@@ -92,7 +92,8 @@ bool spin(const Done& done) {
 // a busy machine hands it to another thread for a whole scheduler slice, and
 // a helper's sleep needs a time limit, which atomic::wait has none of.
 void sleepWhile(std::atomic<uint32_t>& word, uint32_t seen, std::chrono::nanoseconds limit) {
-  const timespec timeout{static_cast<time_t>(limit.count() / 1000000000), static_cast<long>(limit.count() % 1000000000)};
+  const timespec timeout{static_cast<time_t>(limit.count() / 1000000000),
+                         static_cast<long>(limit.count() % 1000000000)};
   ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
             limit == std::chrono::nanoseconds::max() ? nullptr : &timeout, nullptr, 0);
 }
@@ -188,7 +189,9 @@ class Team {
     s.finished.store(0, std::memory_order_relaxed);
     // The owner's first part is its own from the start.
     BlockWord* words = s.claims.load(std::memory_order_relaxed)->words;
-    for (int b = 0; b < blocks; ++b) words[b].word.store(number << kPartBits | (b == 0 ? 1 : 0), std::memory_order_relaxed);
+    for (int b = 0; b < blocks; ++b) {
+      words[b].word.store(number << kPartBits | (b == 0 ? 1 : 0), std::memory_order_relaxed);
+    }
     // The head, stored last, publishes all of it to whoever reads it.
     s.head.store(Head{number, !ownBlocksOnly, blocks}.word());
     Helper* h = firstHelper_.load(std::memory_order_acquire);

@@ -345,7 +345,8 @@ TEST(ParallelFor, ForkChildsHelpersTakeTheCoresAndClassOfTheProcessWhoeverStarts
       CPU_SET(firstCore, &one);
       const sched_param idle{};
       if (::sched_setaffinity(0, sizeof one, &one) != 0 ||
-          ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0 || ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
+          ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0 ||
+          ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
         wrong += "the starter could not be pinned, idled and niced. ";
       }
       omp_set_num_threads(4);
