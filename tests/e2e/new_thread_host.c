@@ -26,7 +26,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/e2e/c_host.h"
@@ -175,36 +174,35 @@ static void* firstThread(void* argument) {
   Modules before, after;
   allocatedHere(&before);
   refuse(kRefuseThreadLocal);
-  VideoInfo video = {kWidth, kHeight, 2, 1};
-  const Word created = run->plugMain(kInstantiate, pointer(&video), NULL);
-  const Word unfed = run->plugMain(kInstantiate, pointer(&video), NULL);
+  void *created, *unfed;
+  const int made = instantiatePair(run->plugMain, &created, &unfed);
   uint32_t frames[3] = {kFailure, kFailure, kFailure}, display = kFailure, setAnswer = kFailure;
   uint32_t again = 0, ended = kFailure, endedUnfed = kFailure;
   float value = 0;
   int terminated = 0;
-  if (created.u32 != kFailure && unfed.u32 != kFailure) {
-    frames[0] = run->plugMain(kProcessFrame, pointer(run->frame), created.ptr).u32;
+  if (made) {
+    frames[0] = run->plugMain(kProcessFrame, pointer(run->frame), created).u32;
     void* inputs[1] = {run->frame};
     FrameCopy copy = {1, inputs, run->output};
-    frames[1] = run->plugMain(kProcessFrameCopy, pointer(&copy), created.ptr).u32;
-    frames[2] = run->plugMain(kProcessFrame, pointer(run->frame), created.ptr).u32;
-    const Word text = run->plugMain(kGetParameterDisplay, number(0), created.ptr);
+    frames[1] = run->plugMain(kProcessFrameCopy, pointer(&copy), created).u32;
+    frames[2] = run->plugMain(kProcessFrame, pointer(run->frame), created).u32;
+    const Word text = run->plugMain(kGetParameterDisplay, number(0), created);
     display = text.u32;
     terminated = text.u32 != kFailure && text.ptr != NULL && memchr(text.ptr, 0, 16) != NULL;
     SetParameter set = {0, {0}};
     set.value.f32 = 0.25f;
-    setAnswer = run->plugMain(kSetParameter, pointer(&set), created.ptr).u32;
-    value = run->plugMain(kGetParameter, number(0), created.ptr).f32;
-    again = run->plugMain(kGetInputStatus, number(0), unfed.ptr).u32;
+    setAnswer = run->plugMain(kSetParameter, pointer(&set), created).u32;
+    value = run->plugMain(kGetParameter, number(0), created).f32;
+    again = run->plugMain(kGetInputStatus, number(0), unfed).u32;
     /* Its answer differs between the deliverables. */
-    run->plugMain(kGetInputStatus, number(0), created.ptr);
-    ended = run->plugMain(kDeInstantiate, number(0), created.ptr).u32;
-    endedUnfed = run->plugMain(kDeInstantiate, number(0), unfed.ptr).u32;
+    run->plugMain(kGetInputStatus, number(0), created);
+    ended = run->plugMain(kDeInstantiate, number(0), created).u32;
+    endedUnfed = run->plugMain(kDeInstantiate, number(0), unfed).u32;
   }
   refuse(kRefuseNothing);
   allocatedHere(&after);
 
-  expect(created.u32 != kFailure && unfed.u32 != kFailure, "instantiate failed", run);
+  expect(made, "instantiate failed", run);
   for (int i = 0; i < 3; ++i) expect(frames[i] == 0, "a first frame failed", run);
   expect(display != kFailure && terminated, "no terminated display text", run);
   expect(setAnswer == 0 && value == 0.25f, "code 8 or 9 answered wrong", run);
@@ -228,8 +226,7 @@ static void* newThread(void* argument) {
   const float value = run->plugMain(kGetParameter, number(0), run->instance).f32;
   /* No frame yet: a failure with its message. */
   const uint32_t again = run->plugMain(kGetInputStatus, number(0), run->unfed).u32;
-  VideoInfo video = {kWidth, kHeight, 2, 1};
-  const Word created = run->plugMain(kInstantiate, pointer(&video), NULL);
+  const Word created = instantiate(run->plugMain);
   refuse(kRefuseNothing);
   allocatedHere(&after);
 
@@ -267,22 +264,16 @@ static int check(const char* path) {
   Run run = {0};
   run.plugMain = loadPlugMain(path);
   if (run.plugMain == NULL) return 1;
-  run.frame = calloc(kBytes, 1);
+  run.frame = patternedFrame();
   run.output = calloc(kBytes, 1);
   if (run.frame == NULL || run.output == NULL) return 1;
-  for (int i = 0; i < kBytes; ++i) run.frame[i] = (uint8_t)(i * 7 + i / 1280);
   pthread_t first;
   if (pthread_create(&first, NULL, firstThread, &run) != 0 || pthread_join(first, NULL) != 0) return 1;
 
-  VideoInfo video = {kWidth, kHeight, 2, 1};
-  const Word created = run.plugMain(kInstantiate, pointer(&video), NULL);
-  const Word unfed = run.plugMain(kInstantiate, pointer(&video), NULL);
-  if (created.u32 == kFailure || unfed.u32 == kFailure) {
+  if (!instantiatePair(run.plugMain, &run.instance, &run.unfed)) {
     fprintf(stderr, "  instantiate failed\n");
     return 1;
   }
-  run.instance = created.ptr;
-  run.unfed = unfed.ptr;
   /* The library's tables, buffers and team, on the host's main thread. */
   for (int i = 0; i < 3; ++i) {
     if (run.plugMain(kProcessFrame, pointer(run.frame), run.instance).u32 != 0) {
