@@ -167,6 +167,33 @@ static void expect(int holds, const char* what, Run* run) {
   }
 }
 
+/* What the calls a host makes from any thread answered: code 7 on an
+ * instance, its text ended within 16 bytes; 0.25 set (code 8) and read back
+ * (code 9); code 16 on an instance that has had no frame, a failure with its
+ * message. Taken at once, judged once the thread's refusal has ended. */
+typedef struct {
+  int terminated, setAndRead, unfedFailed;
+} AnyThreadAnswers;
+
+static AnyThreadAnswers askFromAnyThread(PlugMain plugMain, void* instance, void* unfed) {
+  AnyThreadAnswers answers;
+  const Word text = plugMain(kGetParameterDisplay, number(0), instance);
+  answers.terminated = text.u32 != kFailure && text.ptr != NULL && memchr(text.ptr, 0, 16) != NULL;
+  SetParameter set = {0, {0}};
+  set.value.f32 = 0.25f;
+  const uint32_t setAnswer = plugMain(kSetParameter, pointer(&set), instance).u32;
+  const float value = plugMain(kGetParameter, number(0), instance).f32;
+  answers.setAndRead = setAnswer == 0 && value == 0.25f;
+  answers.unfedFailed = plugMain(kGetInputStatus, number(0), unfed).u32 == kFailure;
+  return answers;
+}
+
+static void judgeAnswers(const AnyThreadAnswers* answers, Run* run) {
+  expect(answers->terminated, "no terminated display text", run);
+  expect(answers->setAndRead, "code 8 or 9 answered wrong", run);
+  expect(answers->unfedFailed, "code 16 before any frame did not fail", run);
+}
+
 /* The library's first calls, on a thread whose own thread-local data cannot
  * be allocated. */
 static void* firstThread(void* argument) {
@@ -176,24 +203,15 @@ static void* firstThread(void* argument) {
   refuse(kRefuseThreadLocal);
   void *created, *unfed;
   const int made = instantiatePair(run->plugMain, &created, &unfed);
-  uint32_t frames[3] = {kFailure, kFailure, kFailure}, display = kFailure, setAnswer = kFailure;
-  uint32_t again = 0, ended = kFailure, endedUnfed = kFailure;
-  float value = 0;
-  int terminated = 0;
+  uint32_t frames[3] = {kFailure, kFailure, kFailure}, ended = kFailure, endedUnfed = kFailure;
+  AnyThreadAnswers answers = {0, 0, 0};
   if (made) {
     frames[0] = run->plugMain(kProcessFrame, pointer(run->frame), created).u32;
     void* inputs[1] = {run->frame};
     FrameCopy copy = {1, inputs, run->output};
     frames[1] = run->plugMain(kProcessFrameCopy, pointer(&copy), created).u32;
     frames[2] = run->plugMain(kProcessFrame, pointer(run->frame), created).u32;
-    const Word text = run->plugMain(kGetParameterDisplay, number(0), created);
-    display = text.u32;
-    terminated = text.u32 != kFailure && text.ptr != NULL && memchr(text.ptr, 0, 16) != NULL;
-    SetParameter set = {0, {0}};
-    set.value.f32 = 0.25f;
-    setAnswer = run->plugMain(kSetParameter, pointer(&set), created).u32;
-    value = run->plugMain(kGetParameter, number(0), created).f32;
-    again = run->plugMain(kGetInputStatus, number(0), unfed).u32;
+    answers = askFromAnyThread(run->plugMain, created, unfed);
     /* Its answer differs between the deliverables. */
     run->plugMain(kGetInputStatus, number(0), created);
     ended = run->plugMain(kDeInstantiate, number(0), created).u32;
@@ -204,9 +222,7 @@ static void* firstThread(void* argument) {
 
   expect(made, "instantiate failed", run);
   for (int i = 0; i < 3; ++i) expect(frames[i] == 0, "a first frame failed", run);
-  expect(display != kFailure && terminated, "no terminated display text", run);
-  expect(setAnswer == 0 && value == 0.25f, "code 8 or 9 answered wrong", run);
-  expect(again == kFailure, "code 16 before any frame did not fail", run);
+  judgeAnswers(&answers, run);
   expect(ended == 0 && endedUnfed == 0, "deInstantiate failed", run);
   noteNewThreadLocalData(&before, &after, run);
   return NULL;
@@ -219,40 +235,15 @@ static void* newThread(void* argument) {
   refuse(kRefuseAll);
   uint32_t frames[2];
   for (int i = 0; i < 2; ++i) frames[i] = run->plugMain(kProcessFrame, pointer(run->frame), run->instance).u32;
-  const Word display = run->plugMain(kGetParameterDisplay, number(0), run->instance);
-  SetParameter set = {0, {0}};
-  set.value.f32 = 0.25f;
-  const uint32_t setAnswer = run->plugMain(kSetParameter, pointer(&set), run->instance).u32;
-  const float value = run->plugMain(kGetParameter, number(0), run->instance).f32;
-  /* No frame yet: a failure with its message. */
-  const uint32_t again = run->plugMain(kGetInputStatus, number(0), run->unfed).u32;
+  const AnyThreadAnswers answers = askFromAnyThread(run->plugMain, run->instance, run->unfed);
   const Word created = instantiate(run->plugMain);
   refuse(kRefuseNothing);
   allocatedHere(&after);
 
-  for (int i = 0; i < 2; ++i) {
-    if (frames[i] != 0) {
-      fprintf(stderr, "  frame %d on the new thread answered %#x\n", i + 1, frames[i]);
-      run->wrong = 1;
-    }
-  }
-  if (display.u32 == kFailure || display.ptr == NULL || memchr(display.ptr, 0, 16) == NULL) {
-    fprintf(stderr, "  no terminated display text\n");
-    run->wrong = 1;
-  }
-  if (setAnswer != 0 || value != 0.25f) {
-    fprintf(stderr, "  code 8 answered %#x, code 9 %g\n", setAnswer, (double)value);
-    run->wrong = 1;
-  }
-  if (again != kFailure) {
-    fprintf(stderr, "  code 16 before any frame answered %#x\n", again);
-    run->wrong = 1;
-  }
+  for (int i = 0; i < 2; ++i) expect(frames[i] == 0, "a frame on the new thread failed", run);
+  judgeAnswers(&answers, run);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  if (created.u32 != kFailure) {
-    fprintf(stderr, "  instantiate without memory answered an instance\n");
-    run->wrong = 1;
-  }
+  expect(created.u32 == kFailure, "instantiate without memory answered an instance", run);
 #endif
   if (created.u32 != kFailure && created.ptr != NULL) run->plugMain(kDeInstantiate, number(0), created.ptr);
   noteNewThreadLocalData(&before, &after, run);
