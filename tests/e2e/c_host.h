@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,30 @@ static inline Word pointer(void* p) {
   Word w = {0};
   w.ptr = p;
   return w;
+}
+
+/* An instance for frames of kWidth x kHeight pixels of 32 bits. */
+static inline Word instantiate(PlugMain plugMain) {
+  VideoInfo video = {kWidth, kHeight, 2, 1};
+  return plugMain(kInstantiate, pointer(&video), NULL);
+}
+
+/* Two such instances: one for frames, one left without any. Answers 1 when
+ * both were made. */
+static inline int instantiatePair(PlugMain plugMain, void** fed, void** unfed) {
+  const Word first = instantiate(plugMain), second = instantiate(plugMain);
+  *fed = first.u32 == kFailure ? NULL : first.ptr;
+  *unfed = second.u32 == kFailure ? NULL : second.ptr;
+  return *fed != NULL && *unfed != NULL;
+}
+
+/* A frame of kBytes whose neighbouring bytes differ, or null. */
+static inline uint8_t* patternedFrame(void) {
+  uint8_t* frame = calloc(kBytes, 1);
+  if (frame != NULL) {
+    for (int i = 0; i < kBytes; ++i) frame[i] = (uint8_t)(i * 7 + i / 1280);
+  }
+  return frame;
 }
 
 /* The plug-in's entry point, or null with a line that says why. */

@@ -9,14 +9,12 @@
  * of its own. Exit status 0 when every plug-in passed. */
 
 #define _GNU_SOURCE
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/e2e/c_host.h"
@@ -39,8 +37,7 @@ static void* cancelledThread(void* argument) {
   /* No frame yet: a failure with its message. */
   run->message = run->plugMain(kGetInputStatus, number(0), run->unfed).u32;
   run->processed = run->plugMain(kProcessFrame, pointer(run->frame), run->instance).u32;
-  VideoInfo video = {kWidth, kHeight, 2, 1};
-  run->created = run->plugMain(kInstantiate, pointer(&video), NULL);
+  run->created = instantiate(run->plugMain);
   if (run->created.u32 != kFailure) {
     run->deInstantiated = run->plugMain(kDeInstantiate, number(0), run->created.ptr).u32;
   }
@@ -55,18 +52,12 @@ static int check(const char* path) {
   memset(&run, 0, sizeof run);
   run.plugMain = loadPlugMain(path);
   if (run.plugMain == NULL) return 1;
-  VideoInfo video = {kWidth, kHeight, 2, 1};
-  const Word created = run.plugMain(kInstantiate, pointer(&video), NULL);
-  const Word unfed = run.plugMain(kInstantiate, pointer(&video), NULL);
-  if (created.u32 == kFailure || unfed.u32 == kFailure) {
+  if (!instantiatePair(run.plugMain, &run.instance, &run.unfed)) {
     fprintf(stderr, "  instantiate failed\n");
     return 1;
   }
-  run.instance = created.ptr;
-  run.unfed = unfed.ptr;
-  run.frame = calloc(kBytes, 1);
+  run.frame = patternedFrame();
   if (run.frame == NULL) return 1;
-  for (int i = 0; i < kBytes; ++i) run.frame[i] = (uint8_t)(i * 7 + i / 1280);
 
   /* The thread's messages go to a pipe, to see that one was written. */
   int messages[2];

@@ -26,7 +26,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/e2e/c_host.h"
@@ -168,6 +167,33 @@ static void expect(int holds, const char* what, Run* run) {
   }
 }
 
+/* What the calls a host makes from any thread answered: code 7 on an
+ * instance, its text ended within 16 bytes; 0.25 set (code 8) and read back
+ * (code 9); code 16 on an instance that has had no frame, a failure with its
+ * message. Taken at once, judged once the thread's refusal has ended. */
+typedef struct {
+  int terminated, setAndRead, unfedFailed;
+} AnyThreadAnswers;
+
+static AnyThreadAnswers askFromAnyThread(PlugMain plugMain, void* instance, void* unfed) {
+  AnyThreadAnswers answers;
+  const Word text = plugMain(kGetParameterDisplay, number(0), instance);
+  answers.terminated = text.u32 != kFailure && text.ptr != NULL && memchr(text.ptr, 0, 16) != NULL;
+  SetParameter set = {0, {0}};
+  set.value.f32 = 0.25f;
+  const uint32_t setAnswer = plugMain(kSetParameter, pointer(&set), instance).u32;
+  const float value = plugMain(kGetParameter, number(0), instance).f32;
+  answers.setAndRead = setAnswer == 0 && value == 0.25f;
+  answers.unfedFailed = plugMain(kGetInputStatus, number(0), unfed).u32 == kFailure;
+  return answers;
+}
+
+static void judgeAnswers(const AnyThreadAnswers* answers, Run* run) {
+  expect(answers->terminated, "no terminated display text", run);
+  expect(answers->setAndRead, "code 8 or 9 answered wrong", run);
+  expect(answers->unfedFailed, "code 16 before any frame did not fail", run);
+}
+
 /* The library's first calls, on a thread whose own thread-local data cannot
  * be allocated. */
 static void* firstThread(void* argument) {
@@ -175,40 +201,28 @@ static void* firstThread(void* argument) {
   Modules before, after;
   allocatedHere(&before);
   refuse(kRefuseThreadLocal);
-  VideoInfo video = {kWidth, kHeight, 2, 1};
-  const Word created = run->plugMain(kInstantiate, pointer(&video), NULL);
-  const Word unfed = run->plugMain(kInstantiate, pointer(&video), NULL);
-  uint32_t frames[3] = {kFailure, kFailure, kFailure}, display = kFailure, setAnswer = kFailure;
-  uint32_t again = 0, ended = kFailure, endedUnfed = kFailure;
-  float value = 0;
-  int terminated = 0;
-  if (created.u32 != kFailure && unfed.u32 != kFailure) {
-    frames[0] = run->plugMain(kProcessFrame, pointer(run->frame), created.ptr).u32;
+  void *created, *unfed;
+  const int made = instantiatePair(run->plugMain, &created, &unfed);
+  uint32_t frames[3] = {kFailure, kFailure, kFailure}, ended = kFailure, endedUnfed = kFailure;
+  AnyThreadAnswers answers = {0, 0, 0};
+  if (made) {
+    frames[0] = run->plugMain(kProcessFrame, pointer(run->frame), created).u32;
     void* inputs[1] = {run->frame};
     FrameCopy copy = {1, inputs, run->output};
-    frames[1] = run->plugMain(kProcessFrameCopy, pointer(&copy), created.ptr).u32;
-    frames[2] = run->plugMain(kProcessFrame, pointer(run->frame), created.ptr).u32;
-    const Word text = run->plugMain(kGetParameterDisplay, number(0), created.ptr);
-    display = text.u32;
-    terminated = text.u32 != kFailure && text.ptr != NULL && memchr(text.ptr, 0, 16) != NULL;
-    SetParameter set = {0, {0}};
-    set.value.f32 = 0.25f;
-    setAnswer = run->plugMain(kSetParameter, pointer(&set), created.ptr).u32;
-    value = run->plugMain(kGetParameter, number(0), created.ptr).f32;
-    again = run->plugMain(kGetInputStatus, number(0), unfed.ptr).u32;
+    frames[1] = run->plugMain(kProcessFrameCopy, pointer(&copy), created).u32;
+    frames[2] = run->plugMain(kProcessFrame, pointer(run->frame), created).u32;
+    answers = askFromAnyThread(run->plugMain, created, unfed);
     /* Its answer differs between the deliverables. */
-    run->plugMain(kGetInputStatus, number(0), created.ptr);
-    ended = run->plugMain(kDeInstantiate, number(0), created.ptr).u32;
-    endedUnfed = run->plugMain(kDeInstantiate, number(0), unfed.ptr).u32;
+    run->plugMain(kGetInputStatus, number(0), created);
+    ended = run->plugMain(kDeInstantiate, number(0), created).u32;
+    endedUnfed = run->plugMain(kDeInstantiate, number(0), unfed).u32;
   }
   refuse(kRefuseNothing);
   allocatedHere(&after);
 
-  expect(created.u32 != kFailure && unfed.u32 != kFailure, "instantiate failed", run);
+  expect(made, "instantiate failed", run);
   for (int i = 0; i < 3; ++i) expect(frames[i] == 0, "a first frame failed", run);
-  expect(display != kFailure && terminated, "no terminated display text", run);
-  expect(setAnswer == 0 && value == 0.25f, "code 8 or 9 answered wrong", run);
-  expect(again == kFailure, "code 16 before any frame did not fail", run);
+  judgeAnswers(&answers, run);
   expect(ended == 0 && endedUnfed == 0, "deInstantiate failed", run);
   noteNewThreadLocalData(&before, &after, run);
   return NULL;
@@ -221,41 +235,15 @@ static void* newThread(void* argument) {
   refuse(kRefuseAll);
   uint32_t frames[2];
   for (int i = 0; i < 2; ++i) frames[i] = run->plugMain(kProcessFrame, pointer(run->frame), run->instance).u32;
-  const Word display = run->plugMain(kGetParameterDisplay, number(0), run->instance);
-  SetParameter set = {0, {0}};
-  set.value.f32 = 0.25f;
-  const uint32_t setAnswer = run->plugMain(kSetParameter, pointer(&set), run->instance).u32;
-  const float value = run->plugMain(kGetParameter, number(0), run->instance).f32;
-  /* No frame yet: a failure with its message. */
-  const uint32_t again = run->plugMain(kGetInputStatus, number(0), run->unfed).u32;
-  VideoInfo video = {kWidth, kHeight, 2, 1};
-  const Word created = run->plugMain(kInstantiate, pointer(&video), NULL);
+  const AnyThreadAnswers answers = askFromAnyThread(run->plugMain, run->instance, run->unfed);
+  const Word created = instantiate(run->plugMain);
   refuse(kRefuseNothing);
   allocatedHere(&after);
 
-  for (int i = 0; i < 2; ++i) {
-    if (frames[i] != 0) {
-      fprintf(stderr, "  frame %d on the new thread answered %#x\n", i + 1, frames[i]);
-      run->wrong = 1;
-    }
-  }
-  if (display.u32 == kFailure || display.ptr == NULL || memchr(display.ptr, 0, 16) == NULL) {
-    fprintf(stderr, "  no terminated display text\n");
-    run->wrong = 1;
-  }
-  if (setAnswer != 0 || value != 0.25f) {
-    fprintf(stderr, "  code 8 answered %#x, code 9 %g\n", setAnswer, (double)value);
-    run->wrong = 1;
-  }
-  if (again != kFailure) {
-    fprintf(stderr, "  code 16 before any frame answered %#x\n", again);
-    run->wrong = 1;
-  }
+  for (int i = 0; i < 2; ++i) expect(frames[i] == 0, "a frame on the new thread failed", run);
+  judgeAnswers(&answers, run);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  if (created.u32 != kFailure) {
-    fprintf(stderr, "  instantiate without memory answered an instance\n");
-    run->wrong = 1;
-  }
+  expect(created.u32 == kFailure, "instantiate without memory answered an instance", run);
 #endif
   if (created.u32 != kFailure && created.ptr != NULL) run->plugMain(kDeInstantiate, number(0), created.ptr);
   noteNewThreadLocalData(&before, &after, run);
@@ -267,22 +255,16 @@ static int check(const char* path) {
   Run run = {0};
   run.plugMain = loadPlugMain(path);
   if (run.plugMain == NULL) return 1;
-  run.frame = calloc(kBytes, 1);
+  run.frame = patternedFrame();
   run.output = calloc(kBytes, 1);
   if (run.frame == NULL || run.output == NULL) return 1;
-  for (int i = 0; i < kBytes; ++i) run.frame[i] = (uint8_t)(i * 7 + i / 1280);
   pthread_t first;
   if (pthread_create(&first, NULL, firstThread, &run) != 0 || pthread_join(first, NULL) != 0) return 1;
 
-  VideoInfo video = {kWidth, kHeight, 2, 1};
-  const Word created = run.plugMain(kInstantiate, pointer(&video), NULL);
-  const Word unfed = run.plugMain(kInstantiate, pointer(&video), NULL);
-  if (created.u32 == kFailure || unfed.u32 == kFailure) {
+  if (!instantiatePair(run.plugMain, &run.instance, &run.unfed)) {
     fprintf(stderr, "  instantiate failed\n");
     return 1;
   }
-  run.instance = created.ptr;
-  run.unfed = unfed.ptr;
   /* The library's tables, buffers and team, on the host's main thread. */
   for (int i = 0; i < 3; ++i) {
     if (run.plugMain(kProcessFrame, pointer(run.frame), run.instance).u32 != 0) {
