@@ -38,6 +38,13 @@ std::string defaultGalleryDir() {
   return (std::filesystem::path(programFolder()) / ".." / "gallery").lexically_normal().string();
 }
 
+std::string missingPluginFolder(const std::string& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return {};
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) return {};
+  return "there is no plug-in folder " + folder + "; build the plug-ins, or give --plugin-dir";
+}
+
 namespace {
 
 constexpr const char* kUsage = R"(usage:

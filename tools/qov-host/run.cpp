@@ -121,10 +121,8 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
     if (fs::is_regular_file(p, ec)) return p.string();
   }
   // A folder that is not there is a wrong command line, as a name it does not hold is.
-  if (!fs::is_directory(pluginDir, ec) &&
-      (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)) {
-    throw UsageError("no plug-in named \"" + nameOrPath + "\": there is no plug-in folder " + pluginDir +
-                     "; build the plug-ins, or give --plugin-dir or a path");
+  if (const std::string missing = missingPluginFolder(pluginDir); !missing.empty()) {
+    throw UsageError("no plug-in named \"" + nameOrPath + "\": " + missing + " or a path");
   }
   std::vector<std::string> found;
   for (const fs::directory_entry& e : fs::directory_iterator(pluginDir, ec)) {

@@ -16,7 +16,8 @@ std::string shortestText(float value);
 
 // A path as given, or else <pluginDir>/<name> or <pluginDir>/<name>.so. Throws
 // UsageError naming the folder and what it holds when a name is in none of
-// them, and Error when the folder cannot be read.
+// them, or saying that there is no such folder, and Error when the folder
+// cannot be read.
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir);
 
 struct Setting {
