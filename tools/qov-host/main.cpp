@@ -18,7 +18,6 @@
 #include <string>
 
 #include "tools/qov-host/gallery.h"
-#include "tools/qov-host/layouts.h"
 #include "tools/qov-host/options.h"
 #include "tools/qov-host/run.h"
 
@@ -176,15 +175,7 @@ void check(const Options& o) {
 
 // A word that reads as a setting's value: a number, or a layout's name.
 bool readsAsValue(const std::string& word) {
-  char* end = nullptr;
-  std::strtof(word.c_str(), &end);
-  if (!word.empty() && end == word.c_str() + word.size()) return true;
-  for (const char* parameter : {"3D Input Type", "3D Output Type"}) {
-    for (const Layout& layout : layoutsOf(parameter)) {
-      if (layout.name == word) return true;
-    }
-  }
-  return false;
+  return settingValue("3D Input Type", word) || settingValue("3D Output Type", word);
 }
 
 std::string trimmed(const std::string& text) {

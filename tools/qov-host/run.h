@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct Setting {
   uint32_t index;
   float value;
 };
+
+// A setting's VALUE for the parameter so named: a number, or for the two
+// layout parameters a layout's name; nullopt for any other text. The range
+// is not checked here.
+std::optional<float> settingValue(const std::string& parameterName, const std::string& text);
 
 // "NAME=VALUE" or "INDEX=VALUE" for this plug-in. VALUE is a number from 0 to
 // 1 or, for the two layout parameters, a layout's name. Throws UsageError.
