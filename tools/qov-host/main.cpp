@@ -119,20 +119,18 @@ uint64_t parseCount(const std::string& option, const std::string& text) {
 FrameSize parseSize(const std::string& text) {
   const std::size_t x = text.find('x');
   if (x == std::string::npos) throw UsageError("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
-  uint64_t sides[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    const std::string side = i == 0 ? text.substr(0, x) : text.substr(x + 1);
+  const auto side = [](const std::string& digits) {
     bool tooLarge = false;
-    const std::optional<uint64_t> value = wholeNumber(side, tooLarge);
-    if (!value && !tooLarge) throw UsageError("--size wants a whole number, not \"" + side + "\"");
-    sides[i] = value.value_or(std::numeric_limits<uint64_t>::max());
+    const std::optional<uint64_t> value = wholeNumber(digits, tooLarge);
+    if (!value && !tooLarge) throw UsageError("--size wants a whole number, not \"" + digits + "\"");
+    return value.value_or(std::numeric_limits<uint64_t>::max());  // too large: out of range below
+  };
+  const uint64_t w = side(text.substr(0, x));
+  const uint64_t h = side(text.substr(x + 1));
+  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {
+    throw UsageError("--size " + text + " is out of range: each side is from 1 to " + std::to_string(kMaxSide));
   }
-  for (const uint64_t side : sides) {
-    if (side == 0 || side > kMaxSide) {
-      throw UsageError("--size " + text + " is out of range: each side is from 1 to " + std::to_string(kMaxSide));
-    }
-  }
-  return {static_cast<uint32_t>(sides[0]), static_cast<uint32_t>(sides[1])};
+  return {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
 }
 
 bool endsWithPng(const std::string& path) {
