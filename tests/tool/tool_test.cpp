@@ -919,6 +919,8 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
     }
     EXPECT_EQ(run.out.size(), 0u);
     EXPECT_TRUE(scratch.written().empty()) << scratch.written().front();
+    // A file written by mistake fails its own case, not every case after it.
+    for (const auto& e : fs::directory_iterator(scratch.root() / "out")) fs::remove_all(e.path());
   }
 }
 
