@@ -85,9 +85,9 @@ PLUGIN is the path of a .so, or the name of one in the plug-in folder.
   --quiet                    no progress lines
 
 Exit status: 0 done, 1 the run failed, 2 the command line is wrong (including a
-plug-in name the plug-in folder does not hold, a parameter or layout name the
-plug-in does not have, and a bit depth or processFrameCopy that the plug-in
-says it does not support).
+plug-in name the plug-in folder does not hold, a plug-in folder that is not
+there, a parameter or layout name the plug-in does not have, and a bit depth
+or processFrameCopy that the plug-in says it does not support).
 )";
 
 void printUsage(std::FILE* to) {
