@@ -9,13 +9,13 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/qov-host/gallery.h"
 #include "tools/qov-host/options.h"
