@@ -142,7 +142,8 @@ ToolRun runTool(const Scratch& scratch, const std::vector<std::string>& args, co
 // Runs the tool with standard input empty under an address-space limit and a
 // deadline, for input that would take memory or time without end: a child
 // still running at the deadline is killed (status -SIGKILL). A forked child
-// starts with the test's resident pages, so its peak size is not kept.
+// starts with the test's resident pages, which its peak size counts too: a
+// few megabytes in a test that holds no large buffer.
 ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args, rlim_t addressSpace,
                    std::chrono::seconds deadline) {
   const std::string out = (scratch.io() / "stdout").string();
@@ -918,6 +919,8 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
     }
     EXPECT_EQ(run.out.size(), 0u);
     EXPECT_TRUE(scratch.written().empty()) << scratch.written().front();
+    // A file written by mistake fails its own case, not every case after it.
+    for (const auto& e : fs::directory_iterator(scratch.root() / "out")) fs::remove_all(e.path());
   }
 }
 

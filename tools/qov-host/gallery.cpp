@@ -59,10 +59,7 @@ std::vector<fs::path> findDeliverables(const fs::path& folder) {
   std::vector<fs::path> shipped;
   std::error_code ec;
   // A folder that is not there is a wrong command line, as for a plug-in's name.
-  if (!fs::is_directory(folder, ec) &&
-      (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)) {
-    throw UsageError("there is no plug-in folder " + folder.string() + "; build the plug-ins, or give --plugin-dir");
-  }
+  if (const std::string missing = missingPluginFolder(folder.string()); !missing.empty()) throw UsageError(missing);
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
     if (e.is_regular_file() && name.starts_with("Qov3D") && !name.starts_with(kTestPrefix) && name.ends_with(".so")) {

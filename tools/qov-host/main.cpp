@@ -9,16 +9,15 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/qov-host/gallery.h"
-#include "tools/qov-host/layouts.h"
 #include "tools/qov-host/options.h"
 #include "tools/qov-host/run.h"
 
@@ -36,6 +35,13 @@ std::string defaultPluginDir() {
 
 std::string defaultGalleryDir() {
   return (std::filesystem::path(programFolder()) / ".." / "gallery").lexically_normal().string();
+}
+
+std::string missingPluginFolder(const std::string& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return {};
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) return {};
+  return "there is no plug-in folder " + folder + "; build the plug-ins, or give --plugin-dir";
 }
 
 namespace {
@@ -79,9 +85,9 @@ PLUGIN is the path of a .so, or the name of one in the plug-in folder.
   --quiet                    no progress lines
 
 Exit status: 0 done, 1 the run failed, 2 the command line is wrong (including a
-plug-in name the plug-in folder does not hold, a parameter or layout name the
-plug-in does not have, and a bit depth or processFrameCopy that the plug-in
-says it does not support).
+plug-in name the plug-in folder does not hold, a plug-in folder that is not
+there, a parameter or layout name the plug-in does not have, and a bit depth
+or processFrameCopy that the plug-in says it does not support).
 )";
 
 void printUsage(std::FILE* to) {
@@ -113,20 +119,18 @@ uint64_t parseCount(const std::string& option, const std::string& text) {
 FrameSize parseSize(const std::string& text) {
   const std::size_t x = text.find('x');
   if (x == std::string::npos) throw UsageError("--size wants WIDTHxHEIGHT, not \"" + text + "\"");
-  uint64_t sides[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    const std::string side = i == 0 ? text.substr(0, x) : text.substr(x + 1);
+  const auto side = [](const std::string& digits) {
     bool tooLarge = false;
-    const std::optional<uint64_t> value = wholeNumber(side, tooLarge);
-    if (!value && !tooLarge) throw UsageError("--size wants a whole number, not \"" + side + "\"");
-    sides[i] = value.value_or(std::numeric_limits<uint64_t>::max());
+    const std::optional<uint64_t> value = wholeNumber(digits, tooLarge);
+    if (!value && !tooLarge) throw UsageError("--size wants a whole number, not \"" + digits + "\"");
+    return value.value_or(std::numeric_limits<uint64_t>::max());  // too large: out of range below
+  };
+  const uint64_t w = side(text.substr(0, x));
+  const uint64_t h = side(text.substr(x + 1));
+  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) {
+    throw UsageError("--size " + text + " is out of range: each side is from 1 to " + std::to_string(kMaxSide));
   }
-  for (const uint64_t side : sides) {
-    if (side == 0 || side > kMaxSide) {
-      throw UsageError("--size " + text + " is out of range: each side is from 1 to " + std::to_string(kMaxSide));
-    }
-  }
-  return {static_cast<uint32_t>(sides[0]), static_cast<uint32_t>(sides[1])};
+  return {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
 }
 
 bool endsWithPng(const std::string& path) {
@@ -169,15 +173,7 @@ void check(const Options& o) {
 
 // A word that reads as a setting's value: a number, or a layout's name.
 bool readsAsValue(const std::string& word) {
-  char* end = nullptr;
-  std::strtof(word.c_str(), &end);
-  if (!word.empty() && end == word.c_str() + word.size()) return true;
-  for (const char* parameter : {"3D Input Type", "3D Output Type"}) {
-    for (const Layout& layout : layoutsOf(parameter)) {
-      if (layout.name == word) return true;
-    }
-  }
-  return false;
+  return settingValue("3D Input Type", word) || settingValue("3D Output Type", word);
 }
 
 std::string trimmed(const std::string& text) {

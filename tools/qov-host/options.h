@@ -37,4 +37,9 @@ std::string programFolder();
 std::string defaultPluginDir();
 std::string defaultGalleryDir();
 
+// "there is no plug-in folder FOLDER; build the plug-ins, or give --plugin-dir"
+// when nothing, or no folder, is at `folder`. Empty when a folder is there, or
+// when it cannot be looked at: reading it then says why.
+std::string missingPluginFolder(const std::string& folder);
+
 }  // namespace qovhost

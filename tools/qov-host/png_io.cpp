@@ -135,26 +135,26 @@ Image readPng(const std::string& path, uint32_t bytesPerPixel) {
     if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxPngBytes) throw Error(tooLarge);
   }
   const auto source = std::make_unique<Source>(fd);
+  char message[kMessageSize] = "";
+  const auto invalid = [&] {
+    if (source->error != 0) return Error("cannot read " + path + ": " + std::strerror(source->error));
+    if (source->tooLarge) return Error(tooLarge);
+    return Error(path + " is not a valid PNG: " + message);
+  };
   uint8_t signature[8];
   const std::size_t got = source->take(signature, sizeof signature);
-  if (source->error != 0) throw Error("cannot read " + path + ": " + std::strerror(source->error));
+  if (source->error != 0) throw invalid();
   if (got == 0) throw Error(path + " is empty, not a PNG file");
   if (got < sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
     throw Error(path + " is not a PNG file: it does not begin with the PNG signature");
   }
 
-  char message[kMessageSize] = "";
   ReadStruct read;
   read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, onError, onWarning);
   if (read.png != nullptr) read.info = png_create_info_struct(read.png);
   if (read.info == nullptr) throw Error("cannot start libpng");
   png_set_read_fn(read.png, source.get(), readFromSource);
   png_set_sig_bytes(read.png, sizeof signature);
-  const auto invalid = [&] {
-    if (source->error != 0) return Error("cannot read " + path + ": " + std::strerror(source->error));
-    if (source->tooLarge) return Error(tooLarge);
-    return Error(path + " is not a valid PNG: " + message);
-  };
 
   // libpng's own limit would answer first, without the sizes.
   png_set_user_limits(read.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);

@@ -25,14 +25,6 @@ namespace {
 
 const char* yesNo(uint32_t answer) { return answer != 0 ? "yes" : "no"; }
 
-std::optional<float> number(const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const float value = std::strtof(begin, &end);
-  if (text.empty() || end != begin + text.size()) return std::nullopt;
-  return value;
-}
-
 std::size_t readFull(int fd, uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -121,10 +113,8 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
     if (fs::is_regular_file(p, ec)) return p.string();
   }
   // A folder that is not there is a wrong command line, as a name it does not hold is.
-  if (!fs::is_directory(pluginDir, ec) &&
-      (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)) {
-    throw UsageError("no plug-in named \"" + nameOrPath + "\": there is no plug-in folder " + pluginDir +
-                     "; build the plug-ins, or give --plugin-dir or a path");
+  if (const std::string missing = missingPluginFolder(pluginDir); !missing.empty()) {
+    throw UsageError("no plug-in named \"" + nameOrPath + "\": " + missing + " or a path");
   }
   std::vector<std::string> found;
   for (const fs::directory_entry& e : fs::directory_iterator(pluginDir, ec)) {
@@ -141,6 +131,17 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
                    (found.empty() ? std::string("it holds none") : "it holds " + list));
 }
 
+std::optional<float> settingValue(const std::string& parameterName, const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const float value = std::strtof(begin, &end);
+  if (!text.empty() && end == begin + text.size()) return value;
+  for (const Layout& layout : layoutsOf(parameterName)) {
+    if (layout.name == text) return layout.value;
+  }
+  return std::nullopt;
+}
+
 std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std::string>& settings) {
   const std::vector<ParameterInfo> params = plugin.parameters();
   std::vector<Setting> out;
@@ -149,14 +150,10 @@ std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std
     if (eq == std::string::npos) throw UsageError("--set \"" + s + "\": expected NAME=VALUE or INDEX=VALUE");
     const uint32_t index = plugin.parameterIndex(s.substr(0, eq));
     const std::string text = s.substr(eq + 1);
-    std::optional<float> value = number(text);
-    const std::vector<Layout>& layouts = layoutsOf(params[index].name);
-    for (const Layout& layout : layouts) {
-      if (!value && layout.name == text) value = layout.value;
-    }
+    const std::optional<float> value = settingValue(params[index].name, text);
     if (!value) {
       throw UsageError("--set \"" + s + "\": \"" + text + "\" is not a number" +
-                       (layouts.empty() ? "" : " nor a layout name (--info lists them)"));
+                       (layoutsOf(params[index].name).empty() ? "" : " nor a layout name (--info lists them)"));
     }
     // The plug-ins clamp as a host expects; a typing slip should not pass unseen.
     if (!(*value >= 0.0f && *value <= 1.0f)) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,19 @@ std::string shortestText(float value);
 
 // A path as given, or else <pluginDir>/<name> or <pluginDir>/<name>.so. Throws
 // UsageError naming the folder and what it holds when a name is in none of
-// them, and Error when the folder cannot be read.
+// them, or saying that there is no such folder, and Error when the folder
+// cannot be read.
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir);
 
 struct Setting {
   uint32_t index;
   float value;
 };
+
+// A setting's VALUE for the parameter so named: a number, or for the two
+// layout parameters a layout's name; nullopt for any other text. The range
+// is not checked here.
+std::optional<float> settingValue(const std::string& parameterName, const std::string& text);
 
 // "NAME=VALUE" or "INDEX=VALUE" for this plug-in. VALUE is a number from 0 to
 // 1 or, for the two layout parameters, a layout's name. Throws UsageError.
