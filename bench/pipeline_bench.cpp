@@ -27,8 +27,8 @@ void BM_ProcessFrame(benchmark::State& state) {
     plugin.processFrame(inst, frame.data());
     benchmark::DoNotOptimize(frame.data());
   }
-  plugin.deInstantiate(inst);
   qovbench::reportAgainstMemcpy(state, frame.size(), loop.seconds());
+  plugin.deInstantiate(inst);
 }
 
 // Output type x 1000: 0 Frames, 30 side by side (index 1), 340 red-cyan (index 16).

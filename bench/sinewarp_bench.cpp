@@ -49,8 +49,8 @@ void BM_Ripple(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(frame.data());
   }
-  plugin.deInstantiate(inst);
   qovbench::reportAgainstMemcpy(state, frame.size(), loop.seconds());
+  plugin.deInstantiate(inst);
 }
 
 void rippleArguments(benchmark::internal::Benchmark* b) {
