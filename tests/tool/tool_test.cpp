@@ -1345,12 +1345,14 @@ class EndlessFeed {
   std::thread thread_;
 };
 
-// A still is looked at from its first bytes on and read no further than the
-// most a PNG may hold: input that is no PNG, or goes on without end, is
-// refused with its one line, holding far less memory than reading it whole
-// would take, and under an address space as small (but where a sanitizer's
-// own reservations need more). The deadline is far beyond what any of these
-// runs takes; it only turns a read without end into a failure.
+// A still is looked at from its first bytes on: input that is no PNG, or
+// goes on without end, is refused with its one line, holding far less memory
+// than reading it whole would take, and under an address space as small (but
+// where a sanitizer's own reservations need more); a file larger than any PNG
+// is refused by its size. (A stream of valid chunks without end stops at that
+// size too, which would take gigabytes through a pipe to show.) The deadline
+// is far beyond what any of these runs takes; it only turns a read without
+// end into a failure.
 TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
   Scratch scratch;
   constexpr long kBoundKilobytes = 256 * 1024;
