@@ -97,26 +97,8 @@ Word dispatchUnchecked(const Deliverable& d, InfoRecords& info, uint32_t code, W
   }
 }
 
-// A host thread with a cancel pending would be cancelled at the first
-// cancellation point inside the call (a message's write, say), unwinding
-// through code that cannot be unwound: the cancel waits for the host's next
-// cancellation point after the call.
-class CancellationHeldOff {
- public:
-  CancellationHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous_); }
-  ~CancellationHeldOff() { pthread_setcancelstate(previous_, nullptr); }
-  CancellationHeldOff(const CancellationHeldOff&) = delete;
-  CancellationHeldOff& operator=(const CancellationHeldOff&) = delete;
-
- private:
-  int previous_ = PTHREAD_CANCEL_ENABLE;
-};
-
-}  // namespace
-
-Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode, Word input,
-              void* instance) noexcept {
-  const CancellationHeldOff heldOff;
+Word answerCall(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode, Word input,
+                void* instance) noexcept {
   try {
     if (needsInstance(functionCode) && instance == nullptr) return failure();
     std::optional<platform::HostCall> call;
@@ -125,6 +107,25 @@ Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functi
   } catch (...) {
     return failure();
   }
+}
+
+}  // namespace
+
+// A cancel acted on inside the call (at a message's write, say) would unwind
+// through code that cannot be unwound: it waits until the library's state is
+// put back. The host's state is restored here, outside every noexcept frame
+// and not in a destructor, so that an asynchronous cancel acted on by the
+// restore unwinds into the host and runs its cleanup handlers. The type is
+// restored last: re-enabling an asynchronous cancel that is pending would
+// end the thread without PTHREAD_CANCELED as its result.
+Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode, Word input, void* instance) {
+  int state = PTHREAD_CANCEL_ENABLE, type = PTHREAD_CANCEL_DEFERRED;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+  const Word result = answerCall(deliverable, info, functionCode, input, instance);
+  pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
+  pthread_setcancelstate(state, nullptr);
+  pthread_setcanceltype(type, nullptr);
+  return result;
 }
 
 }  // namespace shell

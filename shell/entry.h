@@ -36,7 +36,9 @@ constexpr InfoRecords infoRecords(const Identity& id) {
 }
 
 // plugMain of a deliverable: `info` is the library's own constinit record pair.
+// Nothing of the library's throws out of it; a host thread's pending cancel
+// may end it as it returns (the one unwind that passes, into the host).
 Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode, Word input,
-              void* instance) noexcept;
+              void* instance);
 
 }  // namespace shell
