@@ -90,11 +90,11 @@ void destroy(T* object) noexcept {
   std::free(object);
 }
 
-// `count` value-initialised Ts on the C heap, freed with std::free; null
+// `count` value-initialised Ts on the C heap, freed with destroyArray; null
 // when the memory is not there.
 template <class T>
 T* createArray(std::size_t count) noexcept {
-  static_assert(std::is_trivially_destructible_v<T>, "std::free ends no object");
+  static_assert(std::is_trivially_destructible_v<T>, "destroyArray ends no object");
   auto* array = static_cast<T*>(detail::zeroedRoom<T>(count));
   // Numbers are already 0 in the zeroed room: a frame of them is left
   // untouched, its pages still unmapped.
@@ -104,6 +104,12 @@ T* createArray(std::size_t count) noexcept {
     }
   }
   return array;
+}
+
+// Frees what createArray made; null is nothing.
+template <class T>
+void destroyArray(T* array) noexcept {
+  std::free(array);
 }
 
 }  // namespace platform

@@ -1,29 +1,25 @@
 #include "platform/parallel.h"
 
-#include <linux/futex.h>
 #include <omp.h>
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <bit>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/buffer.h"
+#include "platform/helper_thread.h"
+#include "platform/wait_word.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using detail::kParts;
+using detail::WaitWord;
 
 // How long a waiting thread spins before it sleeps. Waking a sleeping thread
 // costs tens to hundreds of microseconds, so on an idle machine the team
@@ -87,21 +83,6 @@ bool spin(const Done& done) {
   }
 }
 
-// Sleeping on a word until another thread changes it. Not atomic::wait: the
-// standard library's yields the core a few times before it sleeps, which on
-// a busy machine hands it to another thread for a whole scheduler slice, and
-// a helper's sleep needs a time limit, which atomic::wait has none of.
-void sleepWhile(std::atomic<uint32_t>& word, uint32_t seen, std::chrono::nanoseconds limit) {
-  const timespec timeout{static_cast<time_t>(limit.count() / 1000000000),
-                         static_cast<long>(limit.count() % 1000000000)};
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
-            limit == std::chrono::nanoseconds::max() ? nullptr : &timeout, nullptr, 0);
-}
-
-void wake(std::atomic<uint32_t>& word, int count) {
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
-}
-
 struct Range {
   int64_t first, last;
 };
@@ -122,22 +103,11 @@ void runPart(const detail::Loop& loop, int block, int blocks, int part) {
   if (p.first < p.last) loop.run(loop.body, p.first, p.last);
 }
 
-// Helpers take the host's asynchronous signals nowhere: one sent to the
-// process lands on a thread of the host's. A fault raised by a helper's own
-// instruction stays deliverable, so that the host's handler runs for it as
-// on its own threads (blocked, the kernel would end the process instead).
-sigset_t asynchronousSignals() {
-  sigset_t set;
-  ::sigfillset(&set);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) ::sigdelset(&set, fault);
-  return set;
-}
-
 // No thread has this handle: glibc's are addresses.
 constexpr pthread_t kNoThread = 0;
 
-// The library's team: helper threads that run parts of the loops host
-// threads post, several loops at once.
+// Loops of host threads, each in a slot of its own while it runs (which
+// thread's loop runs where: slots, blocks, parts).
 //
 // A host thread with a loop for the team owns a slot for it while it runs,
 // and cuts the loop into one block per thread it asks for: block 0 its own,
@@ -150,68 +120,111 @@ constexpr pthread_t kNoThread = 0;
 // could not be started, or has ended, only leaves its parts to the others;
 // and a host thread's loop starts at once, whatever other host threads' loops
 // are doing, with the helpers they leave free.
-class Team {
+class Slots {
  public:
-  // Host calls inside the library now (HostCall).
-  std::atomic<int> hostCalls{0};
+  struct Slot;
 
-  // A loop started from a body, on a helper or on the owner of a loop, runs
-  // where it is rather than wait for the team it is part of. (Not a
-  // thread_local: in a library loaded at run time, each thread's first touch
-  // of one allocates.)
-  bool insideALoop() const {
-    const pthread_t me = ::pthread_self();
-    for (uint64_t busy = busy_.load(std::memory_order_relaxed); busy != 0; busy &= busy - 1) {
-      if (slots_[__builtin_ctzll(busy)].owner.load(std::memory_order_relaxed) == me) return true;
+  // A free slot, owned by the calling thread from now on; null when every
+  // slot is taken.
+  Slot* take() {
+    uint64_t busy = busy_.load(std::memory_order_relaxed);
+    for (;;) {
+      if (busy == ~uint64_t{0}) return nullptr;
+      const int free = __builtin_ctzll(~busy);
+      if (busy_.compare_exchange_weak(busy, busy | uint64_t{1} << free)) {
+        slots_[free].owner.store(::pthread_self(), std::memory_order_relaxed);
+        return &slots_[free];
+      }
     }
-    for (const Helper* h = firstHelper_.load(std::memory_order_acquire); h != nullptr;
-         h = h->next.load(std::memory_order_acquire)) {
-      if (h->thread.load(std::memory_order_relaxed) == me) return true;
+  }
+
+  void giveBack(Slot& s) {
+    s.owner.store(kNoThread, std::memory_order_relaxed);
+    busy_.fetch_and(~(uint64_t{1} << (&s - slots_)));
+  }
+
+  bool ownedBy(pthread_t thread) const {
+    for (uint64_t busy = busy_.load(std::memory_order_relaxed); busy != 0; busy &= busy - 1) {
+      if (slots_[__builtin_ctzll(busy)].owner.load(std::memory_order_relaxed) == thread) return true;
     }
     return false;
   }
 
-  // Runs `loop` on the calling thread and up to `helpers` helpers; with
-  // `ownBlocksOnly` every thread runs its own block and no other.
-  void run(const detail::Loop& loop, int helpers, bool ownBlocksOnly) {
-    helpers = startHelpers(helpers);
-    Slot* slot = helpers == 0 ? nullptr : takeSlot();
-    if (slot != nullptr && !claimsFor(*slot, helpers + 1)) {
-      giveBack(*slot);
-      slot = nullptr;
+  // Room in the slot for the words of `blocks` blocks; false when it cannot
+  // be had.
+  static bool makeRoom(Slot& s, int blocks) {
+    Claims* now = s.claims.load(std::memory_order_relaxed);
+    if (now != nullptr && now->capacity >= blocks) return true;
+    // The C allocator's, as everything of the team's: no failure throws.
+    BlockWord* words = createArray<BlockWord>(std::size_t(blocks));
+    auto* claims = words == nullptr ? nullptr : create<Claims>(blocks, words, now);
+    if (claims == nullptr) {
+      destroyArray(words);
+      return false;
     }
-    if (slot == nullptr) return loop.run(loop.body, loop.begin, loop.end);
+    s.claims.store(claims, std::memory_order_release);
+    return true;
+  }
 
-    Slot& s = *slot;
-    const int blocks = helpers + 1;
+  // Posts `loop` in the owner's slot, cut into `blocks` blocks; answers its
+  // number.
+  static uint64_t publish(Slot& s, const detail::Loop& loop, int blocks, bool takeOver) {
     const uint64_t number = ++s.loops;
     s.loop = loop;
-    s.finished.store(0, std::memory_order_relaxed);
+    s.finished.word.store(0, std::memory_order_relaxed);
     // The owner's first part is its own from the start.
     BlockWord* words = s.claims.load(std::memory_order_relaxed)->words;
     for (int b = 0; b < blocks; ++b) {
       words[b].word.store(number << kPartBits | (b == 0 ? 1 : 0), std::memory_order_relaxed);
     }
     // The head, stored last, publishes all of it to whoever reads it.
-    s.head.store(Head{number, !ownBlocksOnly, blocks}.word());
-    Helper* h = firstHelper_.load(std::memory_order_acquire);
-    for (int t = 0; t < helpers; ++t, h = h->next.load(std::memory_order_acquire)) post(*h);
+    s.head.store(Head{number, takeOver, blocks}.word());
+    return number;
+  }
 
+  // The owner's share of its loop `number`, then its wait for the rest.
+  static void runAsOwner(Slot& s, uint64_t number, int blocks, bool takeOver) {
     runClaimed(s, blocks, 0, 0);
     runBlock(s, number, blocks, 0);
-    if (!ownBlocksOnly) runUnstarted(s, number, blocks);
+    if (takeOver) runUnstarted(s, number, blocks);
     const uint32_t total = uint32_t(blocks) * kParts;
-    const auto done = [&] { return s.finished.load(std::memory_order_acquire) == total; };
-    if (!spin(done)) {
-      // Both sides store, then load, all in one order: either the last part
-      // sees the owner asleep, or the owner sees it finished.
-      s.ownerAsleep.store(true);
-      for (uint32_t seen; (seen = s.finished.load()) != total;) {
-        sleepWhile(s.finished, seen, std::chrono::nanoseconds::max());
-      }
-      s.ownerAsleep.store(false);
+    const auto done = [&] { return s.finished.word.load(std::memory_order_acquire) == total; };
+    if (spin(done)) return;
+    for (uint32_t seen; (seen = s.finished.word.load()) != total;) {
+      s.finished.sleepWhile(seen, std::chrono::nanoseconds::max());
     }
-    giveBack(s);
+  }
+
+  // Helper `helper`'s round over the loops running now: its own block of
+  // each loop that asked for it, then what nobody has started in them.
+  // Answers whether it ran anything.
+  bool work(int helper, uint64_t round) {
+    const uint64_t busy = busy_.load();
+    if (busy == 0) return false;
+    // Each round starts at the next busy slot, and each helper at another
+    // than the helper before it: no host thread's loops come first for every
+    // helper, or in every round.
+    uint64_t from = busy;
+    for (uint64_t skip = (round + uint64_t(helper)) % uint64_t(__builtin_popcountll(busy)); skip > 0; --skip) {
+      from &= from - 1;
+    }
+    const int first = __builtin_ctzll(from);
+    const uint64_t turned = std::rotr(busy, first);
+    const int own = helper + 1;
+    bool ran = false;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint64_t left = turned; left != 0; left &= left - 1) {
+        Slot& s = slots_[(__builtin_ctzll(left) + first) % kSlots];
+        const Head head = Head::of(s.head.load());
+        if (own >= head.blocks) continue;
+        if (pass == 0) {
+          ran = runBlock(s, head.number, head.blocks, own) || ran;
+        } else if (head.takeOver) {
+          ran = runUnstarted(s, head.number, head.blocks) || ran;
+        }
+      }
+    }
+    return ran;
   }
 
  private:
@@ -247,28 +260,17 @@ class Team {
     int blocks;
   };
 
+ public:
   struct alignas(64) Slot {
     std::atomic<uint64_t> head{0};
     std::atomic<Claims*> claims{nullptr};
     detail::Loop loop{};
     std::atomic<pthread_t> owner{kNoThread};
     uint64_t loops = 0;  // owners only: loops run in this slot so far
-    alignas(64) std::atomic<uint32_t> finished{0};  // parts of the current loop done
-    std::atomic<bool> ownerAsleep{false};
+    alignas(64) WaitWord finished;  // parts of the current loop done
   };
 
-  struct alignas(64) Helper {
-    Team* team = nullptr;
-    int index = 0;  // its block of a loop is index + 1
-    std::atomic<Helper*> next{nullptr};
-    std::atomic<pthread_t> thread{kNoThread};  // its thread's while it runs
-    // Bumped by 2 with each post, for its spin and its sleep; bit 0 set while
-    // no thread runs it (before its first start, and once it has ended).
-    std::atomic<uint32_t> posts{1};
-    std::atomic<bool> sleeping{false};
-    uint64_t rounds = 0;  // its thread's only
-  };
-
+ private:
   // Starts the next part of block `block` of loop `number`; answers its index,
   // or -1 when every part has been started or the loop is over.
   static int claim(BlockWord& block, uint64_t number) {
@@ -285,7 +287,7 @@ class Team {
   // posted with it holds.
   static void runClaimed(Slot& s, int blocks, int block, int part) {
     runPart(s.loop, block, blocks, part);
-    if (s.finished.fetch_add(1) + 1 == uint32_t(blocks) * kParts && s.ownerAsleep.load()) wake(s.finished, 1);
+    if (s.finished.word.fetch_add(1) + 1 == uint32_t(blocks) * kParts) s.finished.wake();
   }
 
   // Runs the parts of block `block` of the slot's loop `number` that nobody
@@ -306,76 +308,100 @@ class Team {
     return ran;
   }
 
-  // A helper's round over the loops running now: its own block of each loop
-  // that asked for it, then what nobody has started in them. Answers whether
-  // it ran anything.
-  bool work(Helper& h) {
-    const int own = h.index + 1;
-    bool ran = false;
-    // Each round starts one slot further on, so that no host thread's loops
-    // come first for every helper.
-    const int first = int(h.rounds++ % kSlots);
-    const uint64_t busy = busy_.load();
-    const uint64_t turned = first == 0 ? busy : busy >> first | busy << (kSlots - first);
-    for (int pass = 0; pass < 2; ++pass) {
-      for (uint64_t left = turned; left != 0; left &= left - 1) {
-        Slot& s = slots_[(__builtin_ctzll(left) + first) % kSlots];
-        const Head head = Head::of(s.head.load());
-        if (own >= head.blocks) continue;
-        if (pass == 0) {
-          ran = runBlock(s, head.number, head.blocks, own) || ran;
-        } else if (head.takeOver) {
-          ran = runUnstarted(s, head.number, head.blocks) || ran;
-        }
-      }
+  alignas(64) std::atomic<uint64_t> busy_{0};  // the slots whose owner is running a loop
+  Slot slots_[kSlots];
+};
+
+// One helper thread's record. Records are made as they are first needed and
+// never freed: a late thread may still read one.
+struct alignas(64) Helper {
+  int index = 0;  // its block of a loop is index + 1
+  std::atomic<Helper*> next{nullptr};
+  std::atomic<pthread_t> thread{kNoThread};  // its thread's while it runs
+  // Bumped by 2 with each post, for its spin and its sleep; bit 0 set while
+  // no thread runs it (before its first start, and once it has ended).
+  WaitWord posts;
+  // Its thread's only (and its starter's before it starts):
+  uint64_t rounds = 0;
+  uint32_t cores = 0;  // the version of the callers' cores it runs on
+};
+
+// The helpers' lives: made and started as loops ask for them, ended after
+// the idle time without a loop, started again by the next loop that asks.
+class Helpers {
+ public:
+  using Body = void* (*)(void*);
+
+  bool includes(pthread_t thread) const {
+    for (const Helper* h = first_.load(std::memory_order_acquire); h != nullptr;
+         h = h->next.load(std::memory_order_acquire)) {
+      if (h->thread.load(std::memory_order_relaxed) == thread) return true;
     }
-    return ran;
+    return false;
   }
 
-  Slot* takeSlot() {
-    uint64_t busy = busy_.load(std::memory_order_relaxed);
+  // Makes sure helpers 0 .. wanted - 1 run, on `cores`; answers how many run
+  // from the first on: fewer when a thread or its memory cannot be had.
+  // After a thread could not be started, none is tried again for a while: a
+  // host at its cap on threads pays for one refusal now and then, not for
+  // some on every loop.
+  int start(int wanted, const detail::CallersCores& cores, Body body) {
+    for (int i = 0; i < wanted; ++i) {
+      Helper* h = record(i);
+      if (h == nullptr) return i;
+      if ((h->posts.word.load() & 1) == 0) continue;
+      if (Clock::now().time_since_epoch().count() < noStartBefore_.load(std::memory_order_relaxed)) return i;
+      if (!keepRunning(*h, cores, body)) return i;
+    }
+    return wanted;
+  }
+
+  // A new loop for helpers 0 .. count - 1: each looks at the loops running now.
+  void post(int count, const detail::CallersCores& cores, Body body) {
+    Helper* h = first_.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i, h = h->next.load(std::memory_order_acquire)) {
+      if ((h->posts.word.fetch_add(2) & 1) != 0) {
+        // It ended after the loop's start saw it running.
+        keepRunning(*h, cores, body);
+      } else {
+        h->posts.wake();
+      }
+    }
+  }
+
+  // On the helper's thread: sleeps until a post after `seen` (true), or until
+  // the helper has had none for the idle time and has ended (false): from
+  // then on its record is the next starter's.
+  static bool sleep(Helper& h, uint32_t seen) {
+    const auto until = Clock::now() + std::chrono::milliseconds(gIdleMilliseconds.load(std::memory_order_relaxed));
     for (;;) {
-      if (busy == ~uint64_t{0}) return nullptr;
-      const int free = __builtin_ctzll(~busy);
-      if (busy_.compare_exchange_weak(busy, busy | uint64_t{1} << free)) {
-        slots_[free].owner.store(::pthread_self(), std::memory_order_relaxed);
-        return &slots_[free];
+      if (h.posts.word.load() != seen) return true;
+      const auto now = Clock::now();
+      if (now < until) {
+        h.posts.sleepWhile(seen, until - now);
+        continue;
       }
+      // A later thread may be given the same handle.
+      h.thread.store(kNoThread, std::memory_order_relaxed);
+      uint32_t quiet = seen;
+      if (h.posts.word.compare_exchange_strong(quiet, seen | 1)) return false;
+      h.thread.store(::pthread_self(), std::memory_order_relaxed);
+      return true;
     }
   }
 
-  void giveBack(Slot& s) {
-    s.owner.store(kNoThread, std::memory_order_relaxed);
-    busy_.fetch_and(~(uint64_t{1} << (&s - slots_)));
-  }
-
-  // Room in the slot for the words of `blocks` blocks; false when it cannot
-  // be had.
-  static bool claimsFor(Slot& s, int blocks) {
-    Claims* now = s.claims.load(std::memory_order_relaxed);
-    if (now != nullptr && now->capacity >= blocks) return true;
-    // The C allocator's, as everything of the team's: no failure throws.
-    BlockWord* words = createArray<BlockWord>(std::size_t(blocks));
-    auto* claims = words == nullptr ? nullptr : create<Claims>(blocks, words, now);
-    if (claims == nullptr) {
-      std::free(words);
-      return false;
-    }
-    s.claims.store(claims, std::memory_order_release);
-    return true;
-  }
-
+ private:
   // Helper `index`, its record made if it has none; null when the memory is
   // not there.
-  Helper* helper(int index) {
-    std::atomic<Helper*>* link = &firstHelper_;
+  Helper* record(int index) {
+    std::atomic<Helper*>* link = &first_;
     for (int i = 0;; ++i) {
       Helper* h = link->load(std::memory_order_acquire);
       if (h == nullptr) {
         Helper* made = create<Helper>();
         if (made == nullptr) return nullptr;
-        made->team = this;
         made->index = i;
+        made->posts.word.store(1, std::memory_order_relaxed);
         if (link->compare_exchange_strong(h, made, std::memory_order_acq_rel)) {
           h = made;
         } else {
@@ -387,139 +413,97 @@ class Team {
     }
   }
 
-  // Makes sure helpers 0 .. wanted - 1 run; answers how many run from the
-  // first on: fewer when a thread or its memory cannot be had.
-  int startHelpers(int wanted) {
-    for (int i = 0; i < wanted; ++i) {
-      Helper* h = helper(i);
-      if (h == nullptr || !keepRunning(*h)) return i;
-    }
-    return wanted;
-  }
-
   // Starts the helper's thread if none runs it. Of several threads that find
   // it ended at once, the one that clears the mark starts it.
-  bool keepRunning(Helper& h) {
-    if ((h.posts.load() & 1) == 0 || (h.posts.fetch_and(~1u) & 1) == 0) return true;
-    if (startThread(h)) return true;
-    h.posts.fetch_or(1);
+  bool keepRunning(Helper& h, const detail::CallersCores& cores, Body body) {
+    if ((h.posts.word.load() & 1) == 0 || (h.posts.word.fetch_and(~1u) & 1) == 0) return true;
+    h.cores = cores.version();
+    cpu_set_t set;
+    const bool known = cores.get(set);
+    if (detail::startHelperThread(body, &h, known ? &set : nullptr) == 0) return true;
+    h.posts.word.fetch_or(1);
+    noStartBefore_.store((Clock::now() + detail::kThreadRetry).time_since_epoch().count(), std::memory_order_relaxed);
     return false;
   }
 
-  // A new loop for the helper: it looks at the loops running now.
-  void post(Helper& h) {
-    if ((h.posts.fetch_add(2) & 1) != 0) {
-      // It ended after the loop's start saw it running.
-      keepRunning(h);
-    } else if (h.sleeping.load()) {
-      wake(h.posts, 1);
+  std::atomic<Helper*> first_{nullptr};  // then each helper's next
+  std::atomic<Clock::rep> noStartBefore_{0};
+};
+
+// The library's team: helper threads that run parts of the loops host
+// threads post, several loops at once, on the cores of the host threads that
+// call.
+class Team {
+ public:
+  // Host calls inside the library now (HostCall).
+  std::atomic<int> hostCalls{0};
+
+  // A loop started from a body, on a helper or on the owner of a loop, runs
+  // where it is rather than wait for the team it is part of. (Not a
+  // thread_local: in a library loaded at run time, each thread's first touch
+  // of one allocates.)
+  bool insideALoop() const {
+    const pthread_t me = ::pthread_self();
+    return slots_.ownedBy(me) || helpers_.includes(me);
+  }
+
+  // Adds the calling thread's cores to the team's; answers how many the
+  // team's hold (0: not known).
+  int addCaller() { return cores_.addCaller(); }
+
+  // Runs `loop` on the calling thread and up to `helpers` helpers; with
+  // `ownBlocksOnly` every thread runs its own block and no other.
+  void run(const detail::Loop& loop, int helpers, bool ownBlocksOnly) {
+    helpers = helpers_.start(helpers, cores_, helperThread);
+    Slots::Slot* slot = helpers == 0 ? nullptr : slots_.take();
+    if (slot != nullptr && !Slots::makeRoom(*slot, helpers + 1)) {
+      slots_.giveBack(*slot);
+      slot = nullptr;
     }
+    if (slot == nullptr) return loop.run(loop.body, loop.begin, loop.end);
+    const uint64_t number = Slots::publish(*slot, loop, helpers + 1, !ownBlocksOnly);
+    helpers_.post(helpers, cores_, helperThread);
+    Slots::runAsOwner(*slot, number, helpers + 1, !ownBlocksOnly);
+    slots_.giveBack(*slot);
   }
 
-  // The helper's thread, with what the process's own threads have rather than
-  // whatever the host thread that happens to start it has: every core the
-  // process may use (a host thread pinned to one core would otherwise pin the
-  // whole team there) and the process's scheduling class (not a starter's
-  // SCHED_IDLE). What the kernel refuses (leaving SCHED_IDLE takes a power
-  // the process may lack), the thread takes from its starter.
-  bool startThread(Helper& h) {
-    const sigset_t blocked = asynchronousSignals();
-    sigset_t saved;
-    const bool masked = ::pthread_sigmask(SIG_SETMASK, &blocked, &saved) == 0;
-    bool made = false;
-    for (int asked = 2; asked >= 0 && !made; --asked) {
-      pthread_attr_t attributes;
-      if (::pthread_attr_init(&attributes) != 0) break;
-      pthread_t thread;
-      made = ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-             (asked < 1 || theProcesssCores(attributes)) && (asked < 2 || theProcesssClass(attributes)) &&
-             ::pthread_create(&thread, &attributes, helperThread, &h) == 0;
-      ::pthread_attr_destroy(&attributes);
-    }
-    if (masked) ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-    return made;
-  }
-
-  // Those of the process's first thread.
-  static bool theProcesssCores(pthread_attr_t& attributes) {
-    cpu_set_t cores;
-    return ::sched_getaffinity(::getpid(), sizeof cores, &cores) == 0 &&
-           ::pthread_attr_setaffinity_np(&attributes, sizeof cores, &cores) == 0;
-  }
-
-  // The first thread's class when it is one of the time-sharing ones, else
-  // the default.
-  static bool theProcesssClass(pthread_attr_t& attributes) {
-    int policy = ::sched_getscheduler(::getpid());
-    if (policy != SCHED_BATCH && policy != SCHED_IDLE) policy = SCHED_OTHER;
-    const sched_param priority{};
-    return ::pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED) == 0 &&
-           ::pthread_attr_setschedpolicy(&attributes, policy) == 0 &&
-           ::pthread_attr_setschedparam(&attributes, &priority) == 0;
-  }
-
-  static void* helperThread(void* helper) {
-    // At most 15 characters: the kernel's limit.
-    ::pthread_setname_np(::pthread_self(), "qov-team");
-    // The process's nice value, not the starter's; raising a thread above it
-    // may be refused, and then it keeps the starter's.
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
-    if (errno == 0) ::setpriority(PRIO_PROCESS, 0, nice);
-    auto& h = *static_cast<Helper*>(helper);
-    h.team->serve(h);
-    return nullptr;
-  }
+ private:
+  static void* helperThread(void* helper);
 
   void serve(Helper& h) {
     h.thread.store(::pthread_self(), std::memory_order_relaxed);
     // The posts are read before each round: a loop that the round misses is
     // posted after the read, and the wait below sees it.
-    uint32_t seen = h.posts.load();
+    uint32_t seen = h.posts.word.load();
     for (;;) {
-      while (work(h)) {
+      // A caller with cores the team lacked widened them since.
+      if (const uint32_t version = cores_.version(); version != h.cores) {
+        h.cores = version;
+        cpu_set_t set;
+        if (cores_.get(set)) detail::moveCallingThread(set);
       }
-      const auto posted = [&] { return h.posts.load(std::memory_order_relaxed) != seen; };
-      if (!spin(posted) && !sleep(h, seen)) return;
-      seen = h.posts.load();
+      while (slots_.work(h.index, h.rounds++)) {
+      }
+      const auto posted = [&] { return h.posts.word.load(std::memory_order_relaxed) != seen; };
+      if (!spin(posted) && !Helpers::sleep(h, seen)) return;
+      seen = h.posts.word.load();
     }
   }
 
-  // Sleeps until a post after `seen` (true), or until the helper has had none
-  // for the idle time and has ended (false): from then on its record is the
-  // next starter's.
-  bool sleep(Helper& h, uint32_t seen) {
-    h.sleeping.store(true);
-    const auto until = Clock::now() + std::chrono::milliseconds(gIdleMilliseconds.load(std::memory_order_relaxed));
-    for (;;) {
-      // A post after this read changes the word, so the sleep below returns
-      // at once.
-      if (h.posts.load() != seen) break;
-      const auto now = Clock::now();
-      if (now < until) {
-        sleepWhile(h.posts, seen, until - now);
-        continue;
-      }
-      // A later thread may be given the same handle.
-      h.thread.store(kNoThread, std::memory_order_relaxed);
-      h.sleeping.store(false);
-      uint32_t quiet = seen;
-      if (h.posts.compare_exchange_strong(quiet, seen | 1)) return false;
-      h.thread.store(::pthread_self(), std::memory_order_relaxed);
-      return true;
-    }
-    h.sleeping.store(false);
-    return true;
-  }
-
-  std::atomic<Helper*> firstHelper_{nullptr};  // then each helper's next
-  alignas(64) std::atomic<uint64_t> busy_{0};  // the slots whose owner is running a loop
-  Slot slots_[kSlots];
+  Slots slots_;
+  Helpers helpers_;
+  detail::CallersCores cores_;
 };
 
 // Never destroyed: the team's threads may still wait on it while the process
 // exits. Constant-initialised, so that no thread waits for another to make it.
 constinit Team gTeam;
+
+void* Team::helperThread(void* helper) {
+  detail::settleHelperThread();
+  gTeam.serve(*static_cast<Helper*>(helper));
+  return nullptr;
+}
 
 // A child of fork has none of the parent's threads, and other threads of the
 // parent may have been inside loops: the child starts with a team of none, in
@@ -550,8 +534,12 @@ void runLoop(const Loop& loop, int64_t bytes) {
       small || omp_get_level() > 0 ? 1 : std::min({omp_get_max_threads(), omp_get_thread_limit(), kLargestTeam});
   Team& t = team();
   // Each other host call inside the library keeps a core for itself.
-  const int helpers = threads - std::max(1, t.hostCalls.load(std::memory_order_relaxed));
-  if (helpers <= 0 || t.insideALoop()) return loop.run(loop.body, loop.begin, loop.end);
+  const int calls = std::max(1, t.hostCalls.load(std::memory_order_relaxed));
+  if (threads - calls <= 0 || t.insideALoop()) return loop.run(loop.body, loop.begin, loop.end);
+  // More threads than the callers' cores only make the owner wait.
+  const int cores = t.addCaller();
+  const int helpers = std::min(threads, cores > 0 ? cores : threads) - calls;
+  if (helpers <= 0) return loop.run(loop.body, loop.begin, loop.end);
   t.run(loop, helpers, gOwnBlocksOnly.load());
 }
 

@@ -4,13 +4,15 @@
 // own rows only, allocate nothing and share nothing mutable, so results are
 // the same for any number of threads and whichever thread runs a part.
 //
-// The team is the library's own: helper threads it starts itself, which wait
-// for the next loop by spinning briefly and then sleeping, and which end after
-// a few idle seconds (the next loop starts them again). A thread that cannot
-// be started leaves the loop to those that could, down to the calling thread
-// alone. The calling thread runs the first block and waits for the others;
-// its own OpenMP setting (the OMP_NUM_THREADS default or the host's
-// omp_set_num_threads) sizes the team, and nothing of it is changed. Loops of
+// The team is the library's own: helper threads it starts itself, on the
+// cores of the host threads that call (helper_thread.h), which wait for the
+// next loop by spinning briefly and then sleeping, and which end after a few
+// idle seconds (the next loop starts them again). A thread that cannot be
+// started leaves the loop to those that could, down to the calling thread
+// alone, and none is tried again for a while. The calling thread runs the
+// first block and waits for the others; its own OpenMP setting (the
+// OMP_NUM_THREADS default or the host's omp_set_num_threads) sizes the team,
+// no larger than the callers' cores, and nothing of it is changed. Loops of
 // several host threads run at once, and the helpers work on all of them. A
 // loop runs on the calling thread when it is small, when one thread is asked
 // for, when it is started from inside a loop's body, or when the calling
@@ -51,6 +53,10 @@ bool setTeamForEveryLoop(bool on);
 // Tests: with `on`, every thread runs its own block whole and nothing else,
 // so that which thread ran what can be checked. Answers the previous setting.
 bool setOwnBlocksOnly(bool on);
+
+// After a helper thread could not be started, how long the team waits
+// before it tries to start one again.
+inline constexpr std::chrono::milliseconds kThreadRetry{500};
 
 // Tests: how long a helper waits for a loop before it ends. Helpers already
 // asleep keep the time they fell asleep with. Answers the previous setting.

@@ -1,7 +1,6 @@
 #include "shell/frame_records.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/buffer.h"
@@ -14,15 +13,15 @@ int64_t frameBytes(int32_t width, int32_t height, int32_t bytesPerPixel) {
   return platform::byteCount(width, height, bytesPerPixel);
 }
 
-// Owned by the record from here on and released with free(); null for a
+// Owned by the record from here on and released with destroyArray; null for a
 // count that cannot be formed.
 uint8_t* takeBuffer(int64_t bytes) {
   return bytes < 0 ? nullptr : platform::createArray<uint8_t>(static_cast<std::size_t>(bytes));
 }
 
 void releaseEyeBuffers(stereo::MultiFrame& record) {
-  if (record.pEye2_FrameData != record.pEye1_FrameData) std::free(record.pEye2_FrameData);
-  std::free(record.pEye1_FrameData);
+  if (record.pEye2_FrameData != record.pEye1_FrameData) platform::destroyArray(record.pEye2_FrameData);
+  platform::destroyArray(record.pEye1_FrameData);
   record.pEye1_FrameData = nullptr;
   record.pEye2_FrameData = nullptr;
 }
@@ -33,7 +32,7 @@ bool prepareEye(uint8_t*& buffer, int32_t& eyeWidth, int32_t& eyeHeight, int32_t
   const bool keep = buffer != nullptr && buffer != otherEye && eyeWidth == width && eyeHeight == height &&
                     previousBytesPerPixel == bytesPerPixel;
   if (!keep) {
-    if (buffer != otherEye) std::free(buffer);
+    if (buffer != otherEye) platform::destroyArray(buffer);
     buffer = takeBuffer(frameBytes(width, height, bytesPerPixel));
     if (buffer == nullptr) return false;
   }
@@ -86,9 +85,9 @@ bool prepareRecord(stereo::MultiFrame& record, int32_t width, int32_t height, in
 bool prepareOneImageRecord(stereo::MultiFrame& record, int32_t width, int32_t height, int32_t bytesPerPixel) {
   const bool keep = record.pEye1_FrameData != nullptr && record.eye1Width == width && record.eye1Height == height &&
                     record.bytesPerPixel == bytesPerPixel;
-  if (record.pEye2_FrameData != record.pEye1_FrameData) std::free(record.pEye2_FrameData);
+  if (record.pEye2_FrameData != record.pEye1_FrameData) platform::destroyArray(record.pEye2_FrameData);
   if (!keep) {
-    std::free(record.pEye1_FrameData);
+    platform::destroyArray(record.pEye1_FrameData);
     record.pEye1_FrameData = takeBuffer(frameBytes(width, height, bytesPerPixel));
   }
   record.pEye2_FrameData = record.pEye1_FrameData;

@@ -1,7 +1,5 @@
 #include "shell/lifecycle.h"
 
-#include <cstdlib>
-
 #include "platform/buffer.h"
 #include "shell/conversion_table.h"
 #include "shell/frame_records.h"
@@ -83,7 +81,7 @@ void deInstantiate(PlugObj* obj) {
   obj->processMultiFrameIn1 = nullptr;
   obj->processMultiFrameOut1 = nullptr;
   if (obj->fMultiConvRay != nullptr) resetConversionTable(*obj);
-  std::free(obj->fMultiConvRay);
+  platform::destroyArray(obj->fMultiConvRay);
   obj->fMultiConvRay = nullptr;
   platform::destroy(obj->inputConversionParams);
   platform::destroy(obj->outputConversionParams);

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/parallel.h"
 #include "tests/support/deadline.h"
 #include "tests/support/frames.h"
 #include "tests/support/page_opener.h"
@@ -130,6 +131,8 @@ std::string framesUnderCap(const Cap& cap) {
   for (std::size_t f = 1; f <= kCappedFrames; ++f) frame(f);
   ::setrlimit(cap.resource, &saved);
   const int started = threadsNow() - before;
+  // A team refused a thread tries again only after a while.
+  std::this_thread::sleep_for(platform::detail::kThreadRetry);
   frame(frames - 1);
   std::ostringstream wrong;
   if (started >= int(libraries) * (kTeam - 1)) wrong << "the cap let every thread start. ";

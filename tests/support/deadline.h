@@ -3,11 +3,13 @@
 // fails within seconds rather than wait for CTest's timeout.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,11 +78,23 @@ inline std::string reportOfChild(const std::function<std::string()>& inChild, st
     ::_exit(::write(report[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
   }
   ::close(report[1]);
+  // The report is read within the limit too: a child that hangs before it
+  // writes holds the pipe open.
+  const auto until = std::chrono::steady_clock::now() + limit;
   std::string text;
   char buffer[256];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd readable{report[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, int(left.count())) <= 0) break;
+    const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, std::size_t(n));
+  }
   ::close(report[0]);
-  status = waitWithin(child, limit);
+  // A child whose report has ended is about to exit: a little more time.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  status = waitWithin(child, std::max(left, std::chrono::milliseconds(2000)));
   return text;
 }
 

@@ -7,44 +7,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/buffer.h"
 
 namespace {
 
-// Over-aligned, as the team's claim words are: aligned_alloc's path.
+// Over-aligned, as the team's claim words are: aligned_alloc's path, which,
+// unlike calloc, takes a byte count that may have wrapped.
 struct alignas(64) Line {
   uint8_t bytes[64];
-};
-// calloc's path.
-struct Pair {
-  int64_t a, b;
 };
 
 // Counts whose size passes the largest: by one element, by so much that the
 // product wraps to exactly one element, and the largest count.
-template <class T>
-void expectNoRoomFor() {
-  const std::size_t counts[] = {SIZE_MAX / sizeof(T) + 1, SIZE_MAX / sizeof(T) + 2, SIZE_MAX};
+TEST(HeapRoom, CountWhoseSizeWrapsIsRefused) {
+  const std::size_t counts[] = {SIZE_MAX / sizeof(Line) + 1, SIZE_MAX / sizeof(Line) + 2, SIZE_MAX};
   for (const std::size_t count : counts) {
     SCOPED_TRACE(count);
-    void* room = platform::detail::zeroedRoom<T>(count);
+    void* room = platform::detail::zeroedRoom<Line>(count);
     EXPECT_EQ(room, nullptr);
     std::free(room);
   }
 }
 
-TEST(HeapRoom, CountWhoseSizeWrapsIsRefused) {
-  {
-    SCOPED_TRACE("aligned 64");
-    expectNoRoomFor<Line>();
+// Image sizes whose byte count passes the largest signed 64-bit value are
+// refused, among them products that wrap to a small positive count, which a
+// plain product would hand on as a buffer far too small.
+TEST(HeapRoom, ByteCountThatPassesTheLargestIsRefused) {
+  constexpr int64_t kLarge = int64_t{1} << 62;
+  struct Case {
+    int64_t a, b, c, expected;
+  };
+  const Case cases[] = {
+      {1920, 1080, 4, 8294400},
+      {0, INT64_MAX, 4, 0},
+      {INT64_MAX, 1, 1, INT64_MAX},
+      {kLarge | 1, 4, 1, -1},                                   // wraps to 4
+      {(int64_t{1} << 32) + 1, (int64_t{1} << 32) + 1, 1, -1},  // wraps to 2^33 + 1
+      {INT64_MAX, INT64_MAX, 1, -1},                            // wraps to 1
+      {kLarge, 2, 1, -1},
+      {-1, 4, 4, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + " x " + std::to_string(c.b) + " x " + std::to_string(c.c));
+    EXPECT_EQ(platform::byteCount(c.a, c.b, c.c), c.expected);
   }
-  {
-    SCOPED_TRACE("aligned 8");
-    expectNoRoomFor<Pair>();
-  }
-  EXPECT_EQ(platform::allocateZeroed<Pair>(INT64_MAX), nullptr);
-  EXPECT_EQ(platform::allocateZeroed<uint8_t>(platform::byteCount(INT64_MAX, 2)), nullptr);
 }
 
 // Made where the C allocator's 16-byte alignment would land them anywhere.
@@ -61,7 +69,7 @@ TEST(HeapRoom, OverAlignedObjectsGetTheirAlignment) {
     ASSERT_NE(objects[i], nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(arrays[i]) % alignof(Line), 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(objects[i]) % alignof(Line), 0u);
-    std::free(arrays[i]);
+    platform::destroyArray(arrays[i]);
     platform::destroy(objects[i]);
   }
 }

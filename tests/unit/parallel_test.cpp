@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -272,31 +274,55 @@ std::vector<pid_t> helperThreads() {
   return helpers;
 }
 
-// A signal the host sends to its process must land on a thread of the
-// host's, never on one of the team's; a fault that a helper's own instruction
-// raises must reach the host's handler, as on the host's threads (blocked, it
-// would end the process). A host's thread list shows whose they are.
-TEST(ParallelFor, HelpersTakeOnlyTheirOwnFaultsAndCarryAName) {
-  const bool saved = platform::detail::setOwnBlocksOnly(true);
-  testsupport::withThreads(4, [&] { runnersOf(64, kLarge); });
-  platform::detail::setOwnBlocksOnly(saved);
-  const std::vector<pid_t> helpers = helperThreads();
-  EXPECT_GE(helpers.size(), 3u);
-  for (const pid_t helper : helpers) {
-    std::ifstream status("/proc/self/task/" + std::to_string(helper) + "/status");
-    uint64_t blocked = 0;
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+// The thread whose handler ran for each signal.
+std::atomic<pid_t> gHandledOn[_NSIG];
+
+// A signal a host sends to its process lands on a thread of the host's,
+// never on one of the team's, whose threads a host's thread list shows by
+// name. In a child of fork, whose one thread of the host's blocks the signals
+// to take them with sigtimedwait: a helper that takes one runs its handler
+// instead, at once; one the helpers leave alone waits for the host's thread.
+// (Faults a helper raises do reach the host's handler: the page-opening
+// tests.)
+TEST(ParallelFor, ForkChildsHelpersLeaveTheHostsSignalsToItsThreads) {
+  int status = 0;
+  const std::string wrong = testsupport::reportOfChild([] {
+    std::string wrong;
+    const int signals[] = {SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                           SIGCHLD, SIGWINCH, SIGIO, SIGRTMIN, SIGRTMIN + 1};
+    struct sigaction handler {};
+    handler.sa_handler = [](int signal) { gHandledOn[signal] = ::gettid(); };
+    sigemptyset(&handler.sa_mask);
+    sigset_t all;
+    sigemptyset(&all);
+    for (const int signal : signals) {
+      ::sigaction(signal, &handler, nullptr);
+      sigaddset(&all, signal);
     }
-    // The standard signals a process may block (all but SIGKILL and SIGSTOP).
-    for (int signal = 1; signal < 32; ++signal) {
-      if (signal == SIGKILL || signal == SIGSTOP) continue;
-      const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
-                         signal == SIGTRAP || signal == SIGSYS;
-      EXPECT_EQ(bool(blocked >> (signal - 1) & 1), !fault)
-          << "signal " << signal << (fault ? " blocked on" : " reaches") << " helper " << helper;
+    // Helpers that stay while the signals are sent.
+    platform::detail::setIdleTime(std::chrono::seconds(60));
+    const bool saved = platform::detail::setOwnBlocksOnly(true);
+    testsupport::withThreads(4, [&] { runnersOf(64, kLarge); });
+    platform::detail::setOwnBlocksOnly(saved);
+    if (helperThreads().size() != 3) wrong += std::to_string(helperThreads().size()) + " helpers named qov-team. ";
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    for (const int signal : signals) ::kill(::getpid(), signal);
+    // Time for a helper that does not block one to take it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const int signal : signals) {
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal);
+      const timespec none{0, 0};
+      if (::sigtimedwait(&one, nullptr, &none) == signal) continue;
+      const pid_t on = gHandledOn[signal].load();
+      wrong += "signal " + std::to_string(signal) +
+               (on != 0 ? " ran its handler on thread " + std::to_string(on) : " was lost") + ". ";
     }
-  }
+    return wrong;
+  }, std::chrono::seconds(30), status);
+  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(wrong, "");
 }
 
 // A host whose pages are write-protected until its SIGSEGV handler opens them
@@ -323,55 +349,165 @@ TEST(ParallelFor, AFaultOnAHelperReachesTheHostsHandler) {
   ::munmap(room, std::size_t(kPages * page));
 }
 
-// A host thread pinned to one core, in SCHED_IDLE and at a higher nice value
-// starts the team: its helpers still run on every core of the process, in the
-// process's scheduling class at its nice value, or another host thread's
-// frames would crawl on one core. In a child of fork, whose team starts with
-// none: the starter is not the child's first thread, whose settings are the
-// process's.
-TEST(ParallelFor, ForkChildsHelpersTakeTheCoresAndClassOfTheProcessWhoeverStartsThem) {
+// Runs a loop of `threads` iterations on a team of up to `asked` threads,
+// each iteration a block on a thread of its own, and calls `inspect` on the
+// calling thread while every thread of the loop is held inside its body.
+// Answers false when they were not all inside at once within the time limit
+// (a team of fewer threads runs two of the iterations one after the other).
+bool whileEveryThreadIsInside(int asked, int threads, const std::function<void()>& inspect) {
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::atomic<int> inside{0};
+  std::atomic<bool> released{false}, allInside{false};
+  testsupport::withThreads(asked, [&] {
+    platform::parallelFor(0, threads, kLarge, [&](int64_t i) {
+      inside.fetch_add(1);
+      if (i != 0) {
+        while (!released.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        return;
+      }
+      while (inside.load() < threads && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      allInside = inside.load() == threads;
+      if (allInside) inspect();
+      released = true;
+    });
+  });
+  platform::detail::setOwnBlocksOnly(saved);
+  return allInside;
+}
+
+cpu_set_t coresOf(pid_t thread) {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  ::sched_getaffinity(thread, sizeof cores, &cores);
+  return cores;
+}
+
+std::string describe(const cpu_set_t& cores) {
+  std::string text;
+  for (int core = 0; core < CPU_SETSIZE; ++core) {
+    if (!CPU_ISSET(core, &cores)) continue;
+    if (!text.empty()) text += ',';
+    text += std::to_string(core);
+  }
+  return "{" + text + "}";
+}
+
+// The first `count` cores of `from`.
+cpu_set_t firstCores(const cpu_set_t& from, int count) {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  for (int core = 0; core < CPU_SETSIZE && CPU_COUNT(&cores) < count; ++core) {
+    if (CPU_ISSET(core, &from)) CPU_SET(core, &cores);
+  }
+  return cores;
+}
+
+// Helpers run on the cores of the host threads that call, however a thread
+// that never calls is pinned, as many as those cores leave room for beside
+// the caller, in the process's scheduling class at its nice value whoever
+// started them. Each case in a child of fork, whose team starts with none;
+// the helpers are looked at while all of them are inside a loop, before any
+// could have had its idle time.
+TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
   cpu_set_t process;
   ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
-  int firstCore = 0;
-  while (!CPU_ISSET(firstCore, &process)) ++firstCore;
+  const int cores = CPU_COUNT(&process);
+  if (cores < 2) GTEST_SKIP() << "one core: no helper to place";
   // Raising a thread's priority back above a starter's needs the power to.
   const bool mayRaise = ::geteuid() == 0;
-  int status = 0;
-  const std::string wrong = testsupport::reportOfChild([&] {
-    std::string wrong;
-    std::thread starter([&] {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(firstCore, &one);
-      const sched_param idle{};
-      if (::sched_setaffinity(0, sizeof one, &one) != 0 ||
-          ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0 ||
-          ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
-        wrong += "the starter could not be pinned, idled and niced. ";
-      }
-      omp_set_num_threads(4);
-      platform::detail::setOwnBlocksOnly(true);
-      runnersOf(64, kLarge);
-    });
-    starter.join();
-    const std::vector<pid_t> helpers = helperThreads();
-    if (helpers.size() < 3) wrong += "fewer than 3 helpers. ";
-    for (const pid_t helper : helpers) {
-      const std::string who = "helper " + std::to_string(helper);
-      cpu_set_t cores;
-      if (::sched_getaffinity(helper, sizeof cores, &cores) != 0 || !CPU_EQUAL(&cores, &process)) {
-        wrong += who + " runs on " + std::to_string(CPU_COUNT(&cores)) + " of the process's " +
-                 std::to_string(CPU_COUNT(&process)) + " cores. ";
-      }
-      if (mayRaise && ::sched_getscheduler(helper) != SCHED_OTHER) wrong += who + " is not in SCHED_OTHER. ";
-      if (mayRaise && ::getpriority(PRIO_PROCESS, id_t(helper)) != ::getpriority(PRIO_PROCESS, id_t(::getpid()))) {
-        wrong += who + " has the starter's nice value. ";
-      }
+  const auto pin = [](const cpu_set_t& to) { return ::sched_setaffinity(0, sizeof to, &to) == 0; };
+
+  struct Case {
+    const char* name;
+    int fewestCores;  // of the process, for the case to tell anything
+    // In the child: sets up the threads, then runs `check` on the thread
+    // whose loop is looked at; answers what went wrong.
+    std::function<std::string(const std::function<std::string()>& check)> run;
+    cpu_set_t expected;  // the helpers' cores
+    int helpers;         // how many, asked for 4 threads
+  };
+  const cpu_set_t two = firstCores(process, 2), one = firstCores(process, 1);
+  const Case cases[] = {
+      // A host that starts its render thread, then pins its first thread
+      // (which never calls) to one core to keep it off the render cores.
+      {"first thread pinned after a free render thread started", 2,
+       [&](const auto& check) {
+         std::string wrong;
+         std::atomic<bool> pinned{false};
+         std::thread render([&] {
+           while (!pinned.load()) std::this_thread::yield();
+           wrong = check();
+         });
+         if (!pin(one)) wrong = "the first thread could not be pinned. ";
+         pinned = true;
+         render.join();
+         return wrong;
+       },
+       process, std::min(4, cores) - 1},
+      // Its only render thread pinned to two cores: the team stays there,
+      // one helper beside it.
+      {"render thread pinned to two cores", 3,
+       [&](const auto& check) {
+         std::string wrong;
+         std::thread render([&] { wrong = pin(two) ? check() : "the render thread could not be pinned. "; });
+         render.join();
+         return wrong;
+       },
+       two, 1},
+      // A starter pinned to two cores, in SCHED_IDLE and at a higher nice
+      // value, starts a helper; then a free caller's loop widens the team.
+      {"a pinned, idle-class, niced starter, then a free caller", 3,
+       [&](const auto& check) {
+         std::string wrong;
+         std::thread starter([&] {
+           const sched_param idle{};
+           if (!pin(two) || ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0 ||
+               ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
+             wrong += "the starter could not be pinned, idled and niced. ";
+           }
+           if (!whileEveryThreadIsInside(4, 2, [] {})) wrong += "the starter's loop did not run on 2 threads. ";
+         });
+         starter.join();
+         std::thread caller([&] { wrong += check(); });
+         caller.join();
+         return wrong;
+       },
+       process, std::min(4, cores) - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (cores < c.fewestCores) {
+      std::printf("%s: skipped, %d cores\n", c.name, cores);
+      continue;
     }
-    return wrong;
-  }, std::chrono::seconds(5), status);
-  EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(wrong, "");
+    int status = 0;
+    const std::string wrong = testsupport::reportOfChild([&] {
+      return c.run([&] {
+        std::string wrong;
+        const int niceOfTheProcess = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
+        const bool inside = whileEveryThreadIsInside(4, c.helpers + 1, [&] {
+          const std::vector<pid_t> helpers = helperThreads();
+          if (int(helpers.size()) != c.helpers) {
+            wrong += std::to_string(helpers.size()) + " helpers, not " + std::to_string(c.helpers) + ". ";
+          }
+          for (const pid_t helper : helpers) {
+            const std::string who = "helper " + std::to_string(helper);
+            const cpu_set_t on = coresOf(helper);
+            if (!CPU_EQUAL(&on, &c.expected)) wrong += who + " runs on " + describe(on) + ". ";
+            if (mayRaise && ::sched_getscheduler(helper) != SCHED_OTHER) wrong += who + " is not in SCHED_OTHER. ";
+            if (mayRaise && ::getpriority(PRIO_PROCESS, id_t(helper)) != niceOfTheProcess) {
+              wrong += who + " has another nice value than the process. ";
+            }
+          }
+        });
+        if (!inside) wrong += "the loop's threads were never all inside it at once. ";
+        return wrong;
+      });
+    }, std::chrono::seconds(30), status);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(wrong, "") << "expected " << c.helpers << " helpers on " << describe(c.expected);
+  }
 }
 
 int threadsOfTheProcess() {
@@ -381,35 +517,19 @@ int threadsOfTheProcess() {
 }
 
 // Helpers that have had no loop for the idle time end, and the next loop
-// starts them again: with every block on its own thread, a helper that had
-// gone and was not started anew would hold the loop up for good, so each loop
-// runs under a time limit.
+// starts them again. The threads of the process are counted while the loop's
+// 4 threads are all held inside it: once they leave it, helpers with so short
+// an idle time may end at any moment. With every block on its own thread, a
+// helper that had gone and was not started anew would hold the loop up for
+// good, so each loop runs under a time limit.
 TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
   const auto savedIdle = platform::detail::setIdleTime(std::chrono::milliseconds(50));
-  const bool saved = platform::detail::setOwnBlocksOnly(true);
-  // The threads of the process while the loop's 4 threads are all inside it:
-  // after the loop, helpers with so short an idle time may already have ended.
-  int withHelpers = 0;
-  const auto threadsRunning = [&] {
-    std::vector<std::thread::id> runners(4);
-    std::atomic<int> inside{0};
-    testsupport::endsWithin(std::chrono::seconds(5), "a loop on 4 threads", [&] {
-      testsupport::withThreads(4, [&] {
-        platform::parallelFor(0, 4, kLarge, [&](int64_t i) {
-          runners[std::size_t(i)] = std::this_thread::get_id();
-          inside.fetch_add(1);
-          while (inside.load() < 4) std::this_thread::yield();
-          if (i == 0) withHelpers = threadsOfTheProcess();
-        });
-      });
-    });
-    std::sort(runners.begin(), runners.end());
-    return std::unique(runners.begin(), runners.end()) - runners.begin();
-  };
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    // The loop wakes every helper, which then sleeps with the short idle time.
-    EXPECT_EQ(threadsRunning(), 4);
+    int withHelpers = 0;
+    testsupport::endsWithin(std::chrono::seconds(20), "a loop on 4 threads", [&] {
+      EXPECT_TRUE(whileEveryThreadIsInside(4, 4, [&] { withHelpers = threadsOfTheProcess(); }));
+    });
     const auto start = std::chrono::steady_clock::now();
     while (threadsOfTheProcess() > withHelpers - 3 &&
            std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
@@ -417,9 +537,45 @@ TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
     }
     EXPECT_LE(threadsOfTheProcess(), withHelpers - 3);
   }
-  EXPECT_EQ(threadsRunning(), 4);
-  platform::detail::setOwnBlocksOnly(saved);
+  testsupport::endsWithin(std::chrono::seconds(20), "a loop on 4 threads",
+                          [&] { EXPECT_TRUE(whileEveryThreadIsInside(4, 4, [] {})); });
   platform::detail::setIdleTime(savedIdle);
+}
+
+// Loops of more host threads at once than the team has slots: each runs
+// whole, none waits for another to end. Every loop's first iteration waits
+// until the first iterations of all of them have begun, so that a loop that
+// waited for a slot would never begin, and each iteration counts its runs.
+TEST(ParallelFor, LoopsOfMoreHostThreadsThanSlotsAllRunAtOnce) {
+  constexpr int kHostThreads = 65, kCount = 16;
+  std::atomic<int> begun{0};
+  std::atomic<bool> gaveUp{false};
+  std::vector<std::vector<std::atomic<int>>> runs(kHostThreads);
+  for (auto& loop : runs) loop = std::vector<std::atomic<int>>(kCount);
+  testsupport::endsWithin(std::chrono::seconds(60), "loops of 65 host threads", [&] {
+    std::vector<std::thread> hostThreads;
+    for (int t = 0; t < kHostThreads; ++t) {
+      hostThreads.emplace_back([&, t] {
+        testsupport::withThreads(2, [&] {
+          platform::parallelFor(0, kCount, kLarge, [&](int64_t i) {
+            runs[std::size_t(t)][std::size_t(i)].fetch_add(1);
+            if (i != 0) return;
+            begun.fetch_add(1);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (begun.load() < kHostThreads && !gaveUp.load()) {
+              if (std::chrono::steady_clock::now() > until) gaveUp = true;
+              std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+          });
+        });
+      });
+    }
+    for (auto& t : hostThreads) t.join();
+  });
+  EXPECT_FALSE(gaveUp.load()) << begun.load() << " of " << kHostThreads << " loops began within 20 s of each other";
+  for (int t = 0; t < kHostThreads; ++t) {
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(runs[std::size_t(t)][std::size_t(i)].load(), 1) << "loop " << t << ", iteration " << i;
+  }
 }
 
 // The parent's team does not exist in a child of fork, and another thread of
