@@ -21,7 +21,7 @@
 namespace testsupport {
 
 // Runs fn on a thread of its own and waits for it at most `limit`. What has
-// not ended by then holds what it holds for good (the team's turn, say), so
+// not ended by then holds what it holds for good (a slot of the team, say), so
 // no later test of the process could run: the process ends there, failed.
 template <class Fn>
 void endsWithin(std::chrono::milliseconds limit, const char* what, Fn&& fn) {

@@ -579,12 +579,12 @@ TEST(ParallelFor, LoopsOfMoreHostThreadsThanSlotsAllRunAtOnce) {
 }
 
 // The parent's team does not exist in a child of fork, and another thread of
-// the parent may have been inside a loop, in the team's turn, when it forked:
+// the parent may have been inside a loop, holding a slot, when it forked:
 // the child gets a team of its own. The parent forks once each of the 4
 // threads of the other thread's loop is inside its body: none is still
 // starting, which could leave the sanitizer's allocator locked in the child.
 // With every block on its own thread, in the child too, the child's loop runs
-// on 4 threads, or never ends where the old team's turn or helpers are taken
+// on 4 threads, or never ends where the old team's slots or helpers are taken
 // for its own.
 TEST(ParallelFor, AChildOfForkRunsLoopsOnATeamOfItsOwn) {
   const bool saved = platform::detail::setOwnBlocksOnly(true);
