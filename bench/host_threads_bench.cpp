@@ -20,7 +20,19 @@
 //   x_ordinary_starter  that thread's median frame over its median frame in a
 //                       copy whose first frames an ordinary thread made
 // Args: the library, the starter (1 pinned to one core, 2 SCHED_IDLE).
+//
+// BM_PinnedHost: one render thread runs frames of a fresh library copy, as a
+// host whose threads are pinned:
+//   case 1, the first thread (which never calls) pins itself to one core
+//     once the render thread has started:
+//     x_first_free  the render thread's median frame over its median frame
+//                   when the first thread stays free
+//   case 2, the render thread is pinned to two cores:
+//     x_one_thread  its median frame over its median frame with a team of
+//                   one (omp_set_num_threads(1)), pinned the same
+// Args: the library, the case.
 
+#include <omp.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -178,6 +190,86 @@ double medianAfterStarter(const std::string& path, const std::vector<uint8_t>& p
   ok = ok && together({layer.get()}, picture, std::chrono::milliseconds(1500));
   return qovbench::median(layer->times);
 }
+
+// The median frame of a host thread that makes an instance of a fresh copy
+// of the library and runs frames for a while, after `prepare` on that
+// thread; `meanwhile` runs on the calling thread once that thread has
+// started, before it calls the library.
+template <class Prepare, class Meanwhile>
+double medianOfARenderThread(const std::string& path, const std::vector<uint8_t>& picture, const Prepare& prepare,
+                             const Meanwhile& meanwhile, bool& ok) {
+  const testhost::Plugin plugin(path);
+  std::atomic<bool> go{false};
+  double median = 0;
+  std::thread render([&] {
+    while (!go.load()) std::this_thread::yield();
+    prepare();
+    Layer layer(plugin);
+    std::vector<uint8_t> frame = picture;
+    for (int i = 0; i < 3 && ok; ++i) ok = layer.instance != nullptr && plugin.processFrame(layer.instance, frame.data()) == 0;
+    const auto until = Clock::now() + std::chrono::milliseconds(1500);
+    while (ok && Clock::now() < until) {
+      const auto start = Clock::now();
+      ok = plugin.processFrame(layer.instance, frame.data()) == 0;
+      layer.times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    median = qovbench::median(layer.times);
+  });
+  meanwhile();
+  go = true;
+  render.join();
+  return median;
+}
+
+// Pins the calling thread to `count` cores of its own, from the one it runs
+// on; false when the kernel refuses.
+bool pinToCores(int count) {
+  cpu_set_t mine, pinned;
+  if (sched_getaffinity(0, sizeof mine, &mine) != 0) return false;
+  CPU_ZERO(&pinned);
+  CPU_SET(sched_getcpu(), &pinned);
+  for (int core = 0; core < CPU_SETSIZE && CPU_COUNT(&pinned) < count; ++core) {
+    if (CPU_ISSET(core, &mine)) CPU_SET(core, &pinned);
+  }
+  return sched_setaffinity(0, sizeof pinned, &pinned) == 0;
+}
+
+void BM_PinnedHost(benchmark::State& state) {
+  const std::string name = kLibraries[state.range(0)];
+  const bool firstThread = state.range(1) == 1;
+  state.SetLabel(name + (firstThread ? ", first thread pinned to one core" : ", render thread pinned to two cores"));
+  const std::string path = std::string(QOV_PLUGIN_DIR) + "/" + name + ".so";
+  const std::vector<uint8_t> picture = qovbench::testPicture(kWidth, kHeight, 4);
+  for (auto _ : state) {
+    bool ok = true;
+    double pinned = 0, yardstick = 0;
+    if (firstThread) {
+      yardstick = medianOfARenderThread(path, picture, [] {}, [] {}, ok);
+      cpu_set_t saved;
+      ok = ok && sched_getaffinity(0, sizeof saved, &saved) == 0;
+      pinned = medianOfARenderThread(path, picture, [] {}, [&] { ok = ok && pinToCores(1); }, ok);
+      sched_setaffinity(0, sizeof saved, &saved);
+    } else {
+      pinned = medianOfARenderThread(path, picture, [&] { ok = ok && pinToCores(2); }, [] {}, ok);
+      yardstick = medianOfARenderThread(path, picture, [&] {
+        ok = ok && pinToCores(2);
+        omp_set_num_threads(1);
+      }, [] {}, ok);
+    }
+    if (!ok) {
+      state.SkipWithError("a frame failed, or a thread could not be pinned");
+      return;
+    }
+    state.SetIterationTime(pinned);
+    state.counters[firstThread ? "x_first_free" : "x_one_thread"] = pinned / yardstick;
+  }
+}
+BENCHMARK(BM_PinnedHost)
+    ->ArgsProduct({{0, 2}, {1, 2}})
+    ->ArgNames({"library", "case"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AfterAStarter(benchmark::State& state) {
   const std::string name = kLibraries[state.range(0)];
