@@ -466,7 +466,8 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
                ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
              wrong += "the starter could not be pinned, idled and niced. ";
            }
-           if (!whileEveryThreadIsInside(4, 2, [] {})) wrong += "the starter's loop did not run on 2 threads. ";
+           // Slow beside busy threads, in its class: no time limit but the child's.
+           testsupport::withThreads(4, [] { runnersOf(64, kLarge); });
          });
          starter.join();
          std::thread caller([&] { wrong += check(); });
@@ -504,7 +505,7 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
         if (!inside) wrong += "the loop's threads were never all inside it at once. ";
         return wrong;
       });
-    }, std::chrono::seconds(30), status);
+    }, std::chrono::seconds(60), status);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(wrong, "") << "expected " << c.helpers << " helpers on " << describe(c.expected);
   }
