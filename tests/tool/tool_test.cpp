@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,7 +83,14 @@ struct ToolRun {
   std::string out;
   std::string err;
   long peakKilobytes = 0;  // the child's largest resident size
+  double cpuSeconds = 0;   // the child's CPU time, user and system
 };
+
+void keepUsage(ToolRun& run, const rusage& usage) {
+  run.peakKilobytes = usage.ru_maxrss;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs the tool with `input` on standard input. Standard error goes to a file,
 // or, with `terminal`, to a new pseudo-terminal whose output becomes `err`
@@ -121,7 +129,7 @@ std::optional<ToolRun> runTool(const Scratch& scratch, const std::vector<std::st
   }
   if (spawned == 0) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    run.peakKilobytes = usage.ru_maxrss;
+    keepUsage(run, usage);
     run.out = readFile(out);
   }
   if (!terminal) {
@@ -182,7 +190,7 @@ ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args,
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  run.peakKilobytes = usage.ru_maxrss;
+  keepUsage(run, usage);
   run.out = readFile(out);
   run.err = readFile(err);
   return run;
@@ -1395,6 +1403,56 @@ TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
     EXPECT_TRUE(scratch.written().empty());
+  }
+}
+
+// A text chunk costs what it inflates to, not its bytes in the file: a 3 MB
+// file of one pixel and 400 zTXt chunks that each inflate to 7.9 MB took
+// gigabytes and many seconds to read. The still is read within the address
+// space and the CPU time a file of its size deserves, and so is one of 1000
+// compressed iTXt chunks, as many text chunks as libpng keeps (the CPU time,
+// unlike the time on the clock, does not grow on a busy machine; the
+// deadline only ends a run that went wrong).
+TEST(ToolPng, CompressedTextChunksAreReadWithinSmallBounds) {
+  Scratch scratch;
+  constexpr long kBoundKilobytes = 256 * 1024;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr rlim_t kAddressSpace = RLIM_INFINITY;
+#else
+  constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
+#endif
+  constexpr double kBoundSeconds = 5;
+  const std::string deflated = [] {
+    const std::string text(7'900'000, 'a');
+    std::string out(compressBound(text.size()), '\0');
+    uLongf size = out.size();
+    const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                                 reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_BEST_COMPRESSION);
+    out.resize(result == Z_OK ? size : 0);
+    return out;
+  }();
+  ASSERT_FALSE(deflated.empty());
+  const struct {
+    const char* what;
+    std::string chunk;
+    int count;
+  } cases[] = {
+      // keyword, its zero, compression method 0
+      {"400 zTXt", pngChunk("zTXt", std::string("Comment\0\0", 9) + deflated), 400},
+      // keyword, its zero, compressed, method 0, no language tag, no translated keyword
+      {"1000 compressed iTXt", pngChunk("iTXt", std::string("Comment\0\1\0\0\0", 12) + deflated), 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string chunks;
+    for (int i = 0; i < c.count; ++i) chunks += c.chunk;
+    const fs::path path = scratch.root() / "text.png";
+    writeFile(path, pngFile(1, 1, 8, 0, bytes({0, 0x80}), chunks));
+    const ToolRun run = runBounded(scratch, {"-i", path.string(), "-o", "-"}, kAddressSpace, std::chrono::seconds(120));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, bytes({0x80, 0x80, 0x80, 0xff}));
+    EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
+    EXPECT_LT(run.cpuSeconds, kBoundSeconds);
   }
 }
 
