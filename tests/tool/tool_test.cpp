@@ -37,8 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test: io/ holds the child's standard streams,
-// out/ is where the tool may write.
+// A folder of its own for each test, where the tool runs, so that what it
+// takes for a path or makes by a relative name stays in there: io/ holds the
+// child's standard streams, out/ is where the tool may write.
 class Scratch {
  public:
   Scratch() {
@@ -116,6 +117,7 @@ std::optional<ToolRun> runTool(const Scratch& scratch, const std::vector<std::st
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
                                    terminal ? O_RDWR | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.root().c_str());
   std::vector<char*> argv{const_cast<char*>(QOV_HOST_EXE)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -156,6 +158,7 @@ ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args,
                    std::chrono::seconds deadline) {
   const std::string out = (scratch.io() / "stdout").string();
   const std::string err = (scratch.io() / "stderr").string();
+  const std::string root = scratch.root().string();
   std::vector<char*> argv{const_cast<char*>(QOV_HOST_EXE)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -166,7 +169,7 @@ ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args,
     const int in = open("/dev/null", O_RDONLY);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(root.c_str()) != 0 ||
         (addressSpace != RLIM_INFINITY && setrlimit(RLIMIT_AS, &limit) != 0)) {
       _exit(126);
     }
@@ -980,6 +983,47 @@ TEST(ToolCapabilities, WhatAPlugInSaysItDoesNotSupportIsRefused) {
           << stem(plugin) << " at " << bits << " bits is not in the table";
     }
   }
+}
+
+// A word without "/" and ".so" is a plug-in's name, found in the plug-in
+// folder alone: a folder or a file of that name where the tool runs (the
+// gallery makes such a folder) is not loaded in its place. A word with either
+// is a path, taken as it is.
+TEST(ToolPluginNames, ANameIsLookedUpInThePluginFolderAlone) {
+  Scratch scratch;
+  const fs::path plugins = scratch.root() / "plugins";
+  fs::create_directories(plugins);
+  fs::copy_file(QOV_TEST_SHELL_SO, plugins / "Qov3DStandIn1.so");
+  const ToolRun direct = runTool(scratch, {QOV_TEST_SHELL_SO, "--size", "8x8", "-o", "-"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const fs::path here = scratch.root() / "Qov3DStandIn1";
+  const struct {
+    const char* what;
+    bool folder;
+    std::string asPath;  // what the path ./Qov3DStandIn1 answers
+  } cases[] = {
+      {"a folder", true, "./Qov3DStandIn1 is a folder, not a FreeFrame plug-in\n"},
+      {"an empty file", false, "./Qov3DStandIn1 is not a FreeFrame plug-in: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " named like the plug-in where the tool runs");
+    fs::remove_all(here);
+    if (c.folder) {
+      fs::create_directories(here);
+    } else {
+      writeFile(here, "");
+    }
+    const ToolRun byName =
+        runTool(scratch, {"Qov3DStandIn1", "--plugin-dir", plugins.string(), "--size", "8x8", "-o", "-"});
+    EXPECT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(firstDifference(byName.out, direct.out), -1);
+    const ToolRun byPath = runTool(scratch, {"./Qov3DStandIn1", "--size", "8x8", "-o", "-"});
+    EXPECT_EQ(byPath.status, kFailed);
+    EXPECT_TRUE(byPath.err.starts_with("qov-host: " + c.asPath)) << byPath.err;
+  }
+  const ToolRun so = runTool(scratch, {"Qov3DStandIn1.so", "--plugin-dir", plugins.string(), "-o", "-"});
+  EXPECT_EQ(so.status, kFailed);
+  EXPECT_EQ(so.err, "qov-host: Qov3DStandIn1.so: no such file\n");
 }
 
 // Usage on request on standard output; without any argument on standard

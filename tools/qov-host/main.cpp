@@ -56,7 +56,8 @@ constexpr const char* kUsage = R"(usage:
   qov-host [options]            no plug-in: frames pass through unchanged (writes
                                 the test card, turns a PNG into raw frames and back)
 
-PLUGIN is the path of a .so, or the name of one in the plug-in folder.
+PLUGIN is the path of a .so, or the name of one in the plug-in folder: a word
+with neither / nor .so (Qov3DMorph1) is a name, whatever the current folder holds.
 
   -i, --input FILE.png | -   a PNG still, or - for raw frames on standard input
                              (default: the embedded stereo test card, which

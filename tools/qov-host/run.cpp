@@ -104,14 +104,18 @@ std::string shortestText(float value) {
   return std::string(text, result.ptr);
 }
 
+bool isPluginName(const std::string& word) {
+  return word.find('/') == std::string::npos && !word.ends_with(".so");
+}
+
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir) {
   namespace fs = std::filesystem;
+  // A name never means what the current folder holds: the gallery, run
+  // there, may have made a folder of that name.
+  if (!isPluginName(nameOrPath)) return nameOrPath;
   std::error_code ec;
-  if (fs::exists(nameOrPath, ec) || nameOrPath.find('/') != std::string::npos) return nameOrPath;
-  for (const std::string& candidate : {nameOrPath, nameOrPath + ".so"}) {
-    const fs::path p = fs::path(pluginDir) / candidate;
-    if (fs::is_regular_file(p, ec)) return p.string();
-  }
+  const fs::path file = fs::path(pluginDir) / (nameOrPath + ".so");
+  if (fs::is_regular_file(file, ec)) return file.string();
   // A folder that is not there is a wrong command line, as a name it does not hold is.
   if (const std::string missing = missingPluginFolder(pluginDir); !missing.empty()) {
     throw UsageError("no plug-in named \"" + nameOrPath + "\": " + missing + " or a path");

@@ -15,10 +15,13 @@ namespace qovhost {
 // The shortest decimal text that reads back as the same float.
 std::string shortestText(float value);
 
-// A path as given, or else <pluginDir>/<name> or <pluginDir>/<name>.so. Throws
-// UsageError naming the folder and what it holds when a name is in none of
-// them, or saying that there is no such folder, and Error when the folder
-// cannot be read.
+// A word with neither "/" nor ".so": a plug-in's name, not a path.
+bool isPluginName(const std::string& word);
+
+// A path as given, or for a name <pluginDir>/<name>.so, whatever the current
+// folder holds. Throws UsageError naming the folder and what it holds when a
+// name is not in it, or saying that there is no such folder, and Error when
+// the folder cannot be read.
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir);
 
 struct Setting {
