@@ -1510,10 +1510,13 @@ class ToolGallery : public ::testing::Test {
     fs::create_directories(pluginDir());
     fs::copy_file(source, pluginDir() / name);
   }
-  ToolRun gallery() {
-    return runTool(scratch, {"--gallery", galleryDir().string(), "--plugin-dir", pluginDir().string(), "--size",
-                             "64x36", "--frames", "2"});
+  ToolRun gallery(const std::string& folder, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--gallery", folder,  "--plugin-dir", pluginDir().string(),
+                                     "--size",    "64x36", "--frames",     "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runTool(scratch, args);
   }
+  ToolRun gallery() { return gallery(galleryDir().string()); }
   Scratch scratch;
 };
 
@@ -1602,6 +1605,45 @@ TEST_F(ToolGallery, TilesAreOpaqueWithThePlugInsColours) {
     ASSERT_EQ(tile.size(), 64u * 36 * 4);
     for (std::size_t i = 3; i < tile.size(); i += 4) ASSERT_EQ(tile[i], '\xff') << "pixel " << i / 4;
   }
+}
+
+// A line a tile on standard error shows the progress, and --quiet leaves it
+// out; the files written are listed on standard output either way.
+TEST_F(ToolGallery, QuietLeavesOutTheProgressLines) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "--quiet" : "not quiet");
+    const ToolRun run = quiet ? gallery(galleryDir().string(), {"--quiet"}) : gallery();
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string progress;
+    for (std::size_t i = 0; i < std::size(kVariants) && !quiet; ++i) {
+      progress += "qov-host: gallery " + std::to_string(i + 1) + "/4: Qov3DStandIn1 " + kVariants[i] + "\n";
+    }
+    EXPECT_EQ(run.err, progress);
+    EXPECT_EQ(linesOf(run.out).size(), 2 + std::size(kVariants)) << run.out;
+  }
+}
+
+// A plug-in's name where the folder goes asks for one plug-in, and the
+// gallery renders every deliverable: refused, with nothing made. A path
+// names a folder, whatever its name.
+TEST_F(ToolGallery, APlugInsNameForItsFolderIsRefused) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
+  for (const std::string name : {"Qov3DStandIn1", "Qov3DStandIn1.so"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run = gallery(name);
+    EXPECT_EQ(run.status, kUsage);
+    EXPECT_TRUE(run.err.starts_with("qov-host: --gallery " + name +
+                                    ": the gallery renders every deliverable, and this is the name of one; run "
+                                    "Qov3DStandIn1 without --gallery, or give ./" + name +
+                                    " for a folder of that name\n"))
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(scratch.root() / name));
+  }
+  const ToolRun run = gallery("./Qov3DStandIn1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(scratch.root() / "Qov3DStandIn1" / "contact-sheet.png"));
 }
 
 TEST_F(ToolGallery, TestDeliverablesStayOut) {
