@@ -780,6 +780,37 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kUsage,
        "--set took \"FX\" and \"Amount = 0.5\" came apart: a setting with spaces needs quotes, as in "
        "--set \"FX Amount=0.5\"\n"},
+      // "=" with spaces around it inside the quotes: they belong to the name.
+      {"a setting with spaces around its \"=\"",
+       {shell, "--set", "FX Amount = 0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"FX Amount = 0.5\": \"FX Amount \" with its spaces is no parameter's name; write --set "
+       "\"FX Amount=0.5\"\n"},
+      // Words that make no one setting get the form, not a guess at it.
+      {"a setting in words with two values",
+       {shell, "--set", "FX", "Amount", "0.5", "1", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set took \"FX\" alone, followed by \"Amount 0.5 1\": a setting is one word, NAME=VALUE, in quotes where it "
+       "has spaces\n"},
+      {"a setting in words with \"==\"",
+       {shell, "--set", "FX", "Amount", "==", "0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set took \"FX\" alone, followed by \"Amount == 0.5\": a setting is one word, NAME=VALUE, in quotes where it "
+       "has spaces\n"},
+      {"an empty setting and a value",
+       {shell, "--set", "", "0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"\" names no parameter: a setting is NAME=VALUE or INDEX=VALUE\n"},
+      // A number within a name is no value.
+      {"a setting in words with a number in its name",
+       {"--set", "Eye", "1", "Offset", "X", "0.5", shell, "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"Eye 1 Offset X\" has no =VALUE: the value goes after \"=\", as in --set \"Eye 1 Offset X=0.5\"\n"},
       {"a setting without its quotes, before the plug-in",
        {"--set", "3D", "Output", "Type=red-cyan", shell, "-o", "{out}/x.png"},
        "",
@@ -833,7 +864,7 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        {shell, "-i", "-", "--size", "8x8", "-o", "-"},
        "",
        kFailed,
-       "short read: frame 1 of standard input has 0 of"},
+       "qov-host: standard input held no frame: the program upstream gave nothing\n"},
       {"a failed frame",
        {refuser, "--size", "8x8", "--set", "Fail Later=1", "--frames", "3", "-o", "{out}/x.png"},
        "",

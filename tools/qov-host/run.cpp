@@ -135,6 +135,11 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
                    (found.empty() ? std::string("it holds none") : "it holds " + list));
 }
 
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::optional<float> settingValue(const std::string& parameterName, const std::string& text) {
   const char* begin = text.c_str();
   char* end = nullptr;
@@ -152,8 +157,13 @@ std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std
   for (const std::string& s : settings) {
     const std::size_t eq = s.rfind('=');
     if (eq == std::string::npos) throw UsageError("--set \"" + s + "\": expected NAME=VALUE or INDEX=VALUE");
-    const uint32_t index = plugin.parameterIndex(s.substr(0, eq));
+    const std::string name = s.substr(0, eq);
     const std::string text = s.substr(eq + 1);
+    if (const std::string bare = trimmed(name); bare != name && !plugin.findParameter(name) && plugin.findParameter(bare)) {
+      throw UsageError("--set \"" + s + "\": \"" + name + "\" with its spaces is no parameter's name; write --set \"" +
+                       bare + "=" + trimmed(text) + "\"");
+    }
+    const uint32_t index = plugin.parameterIndex(name);
     const std::optional<float> value = settingValue(params[index].name, text);
     if (!value) {
       throw UsageError("--set \"" + s + "\": \"" + text + "\" is not a number" +
@@ -289,6 +299,7 @@ void runFrames(const Options& options) {
     if (rawIn) {
       const std::size_t got = readFull(0, input.data(), frameBytes);
       if (got == 0 && count > 0) break;
+      if (got == 0) throw Error("standard input held no frame: the program upstream gave nothing");
       if (got < frameBytes) {
         throw Error("short read: frame " + std::to_string(count + 1) + " of standard input has " + std::to_string(got) +
                     " of its " + std::to_string(frameBytes) + " bytes (" + std::to_string(width) + " x " +

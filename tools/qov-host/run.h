@@ -29,6 +29,9 @@ struct Setting {
   float value;
 };
 
+// `text` without the spaces at either end.
+std::string trimmed(const std::string& text);
+
 // A setting's VALUE for the parameter so named: a number, or for the two
 // layout parameters a layout's name; nullopt for any other text. The range
 // is not checked here.
