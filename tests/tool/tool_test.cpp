@@ -1289,6 +1289,16 @@ TEST(ToolTestCard, MovesWhileBarsAndBordersStayPut) {
 
 // ---------------------------------------------------------------- PNG input
 
+// The peak resident size a run reading a still is held to, and the address
+// space it runs in, as small (but none under a sanitizer, whose own
+// reservations need more).
+constexpr long kBoundKilobytes = 256 * 1024;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr rlim_t kAddressSpace = RLIM_INFINITY;
+#else
+constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
+#endif
+
 // A PNG written byte by byte (stored deflate blocks), so the test knows every
 // sample without a PNG library of its own.
 std::string bigEndian(uint32_t v) {
@@ -1371,7 +1381,6 @@ TEST(ToolPng, ReadsEveryKindOfPngAsItsStoredSamples) {
 // read.
 TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
   Scratch scratch;
-  constexpr long kBoundKilobytes = 256 * 1024;
   const struct {
     uint32_t width, height;
     bool read;
@@ -1438,12 +1447,6 @@ class EndlessFeed {
 // end into a failure.
 TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
   Scratch scratch;
-  constexpr long kBoundKilobytes = 256 * 1024;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr rlim_t kAddressSpace = RLIM_INFINITY;
-#else
-  constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
-#endif
   const std::string signature("\x89PNG\r\n\x1a\n", 8);
   const std::string fifo = (scratch.root() / "fifo.png").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
@@ -1490,12 +1493,6 @@ TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
 // deadline only ends a run that went wrong).
 TEST(ToolPng, CompressedTextChunksAreReadWithinSmallBounds) {
   Scratch scratch;
-  constexpr long kBoundKilobytes = 256 * 1024;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr rlim_t kAddressSpace = RLIM_INFINITY;
-#else
-  constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
-#endif
   constexpr double kBoundSeconds = 5;
   const std::string deflated = [] {
     const std::string text(7'900'000, 'a');
