@@ -207,7 +207,9 @@ int runGallery(const Options& options) {
     for (const Variant& v : variants()) {
       const std::string file = (folder / (row.name + "-" + v.slug + ".png")).string();
       ++done;
-      if (!options.quiet) std::fprintf(stderr, "qov-host: gallery %zu/%zu: %s %s\n", done, total, row.name.c_str(), v.slug);
+      if (!options.quiet) {
+        std::fprintf(stderr, "qov-host: gallery %zu/%zu: %s %s\n", done, total, row.name.c_str(), v.slug);
+      }
       std::vector<std::string> args = {
           plugin.string(),      "-o",     "-", "--size", sizeText, "--frames", std::to_string(frames), "--bits",
           std::to_string(bits), "--quiet"};

@@ -25,6 +25,11 @@ namespace {
 
 const char* yesNo(uint32_t answer) { return answer != 0 ? "yes" : "no"; }
 
+// A word with neither "/" nor ".so": a plug-in's name, not a path.
+bool isPluginName(const std::string& word) {
+  return word.find('/') == std::string::npos && !word.ends_with(".so");
+}
+
 std::size_t readFull(int fd, uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -104,10 +109,6 @@ std::string shortestText(float value) {
   return std::string(text, result.ptr);
 }
 
-bool isPluginName(const std::string& word) {
-  return word.find('/') == std::string::npos && !word.ends_with(".so");
-}
-
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir) {
   namespace fs = std::filesystem;
   // A name never means what the current folder holds: the gallery, run
@@ -159,7 +160,8 @@ std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std
     if (eq == std::string::npos) throw UsageError("--set \"" + s + "\": expected NAME=VALUE or INDEX=VALUE");
     const std::string name = s.substr(0, eq);
     const std::string text = s.substr(eq + 1);
-    if (const std::string bare = trimmed(name); bare != name && !plugin.findParameter(name) && plugin.findParameter(bare)) {
+    const std::string bare = trimmed(name);
+    if (bare != name && !plugin.findParameter(name) && plugin.findParameter(bare)) {
       throw UsageError("--set \"" + s + "\": \"" + name + "\" with its spaces is no parameter's name; write --set \"" +
                        bare + "=" + trimmed(text) + "\"");
     }

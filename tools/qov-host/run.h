@@ -15,11 +15,8 @@ namespace qovhost {
 // The shortest decimal text that reads back as the same float.
 std::string shortestText(float value);
 
-// A word with neither "/" nor ".so": a plug-in's name, not a path.
-bool isPluginName(const std::string& word);
-
-// A path as given, or for a name <pluginDir>/<name>.so, whatever the current
-// folder holds. Throws UsageError naming the folder and what it holds when a
+// A path as given, or for a name (a word with neither "/" nor ".so")
+// <pluginDir>/<name>.so, whatever the current folder holds. Throws UsageError naming the folder and what it holds when a
 // name is not in it, or saying that there is no such folder, and Error when
 // the folder cannot be read.
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir);
