@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,8 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test: io/ holds the child's standard streams,
-// out/ is where the tool may write.
+// A folder of its own for each test, where the tool runs, so that what it
+// takes for a path or makes by a relative name stays in there: io/ holds the
+// child's standard streams, out/ is where the tool may write.
 class Scratch {
  public:
   Scratch() {
@@ -82,7 +84,14 @@ struct ToolRun {
   std::string out;
   std::string err;
   long peakKilobytes = 0;  // the child's largest resident size
+  double cpuSeconds = 0;   // the child's CPU time, user and system
 };
+
+void keepUsage(ToolRun& run, const rusage& usage) {
+  run.peakKilobytes = usage.ru_maxrss;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs the tool with `input` on standard input. Standard error goes to a file,
 // or, with `terminal`, to a new pseudo-terminal whose output becomes `err`
@@ -108,6 +117,7 @@ std::optional<ToolRun> runTool(const Scratch& scratch, const std::vector<std::st
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
                                    terminal ? O_RDWR | O_NOCTTY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.root().c_str());
   std::vector<char*> argv{const_cast<char*>(QOV_HOST_EXE)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -121,7 +131,7 @@ std::optional<ToolRun> runTool(const Scratch& scratch, const std::vector<std::st
   }
   if (spawned == 0) {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    run.peakKilobytes = usage.ru_maxrss;
+    keepUsage(run, usage);
     run.out = readFile(out);
   }
   if (!terminal) {
@@ -148,6 +158,7 @@ ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args,
                    std::chrono::seconds deadline) {
   const std::string out = (scratch.io() / "stdout").string();
   const std::string err = (scratch.io() / "stderr").string();
+  const std::string root = scratch.root().string();
   std::vector<char*> argv{const_cast<char*>(QOV_HOST_EXE)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -158,7 +169,7 @@ ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args,
     const int in = open("/dev/null", O_RDONLY);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(root.c_str()) != 0 ||
         (addressSpace != RLIM_INFINITY && setrlimit(RLIMIT_AS, &limit) != 0)) {
       _exit(126);
     }
@@ -182,7 +193,7 @@ ToolRun runBounded(const Scratch& scratch, const std::vector<std::string>& args,
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  run.peakKilobytes = usage.ru_maxrss;
+  keepUsage(run, usage);
   run.out = readFile(out);
   run.err = readFile(err);
   return run;
@@ -769,6 +780,37 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kUsage,
        "--set took \"FX\" and \"Amount = 0.5\" came apart: a setting with spaces needs quotes, as in "
        "--set \"FX Amount=0.5\"\n"},
+      // "=" with spaces around it inside the quotes: they belong to the name.
+      {"a setting with spaces around its \"=\"",
+       {shell, "--set", "FX Amount = 0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"FX Amount = 0.5\": \"FX Amount \" with its spaces is no parameter's name; write --set "
+       "\"FX Amount=0.5\"\n"},
+      // Words that make no one setting get the form, not a guess at it.
+      {"a setting in words with two values",
+       {shell, "--set", "FX", "Amount", "0.5", "1", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set took \"FX\" alone, followed by \"Amount 0.5 1\": a setting is one word, NAME=VALUE, in quotes where it "
+       "has spaces\n"},
+      {"a setting in words with \"==\"",
+       {shell, "--set", "FX", "Amount", "==", "0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set took \"FX\" alone, followed by \"Amount == 0.5\": a setting is one word, NAME=VALUE, in quotes where it "
+       "has spaces\n"},
+      {"an empty setting and a value",
+       {shell, "--set", "", "0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"\" names no parameter: a setting is NAME=VALUE or INDEX=VALUE\n"},
+      // A number within a name is no value.
+      {"a setting in words with a number in its name",
+       {"--set", "Eye", "1", "Offset", "X", "0.5", shell, "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "--set \"Eye 1 Offset X\" has no =VALUE: the value goes after \"=\", as in --set \"Eye 1 Offset X=0.5\"\n"},
       {"a setting without its quotes, before the plug-in",
        {"--set", "3D", "Output", "Type=red-cyan", shell, "-o", "{out}/x.png"},
        "",
@@ -822,7 +864,7 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        {shell, "-i", "-", "--size", "8x8", "-o", "-"},
        "",
        kFailed,
-       "short read: frame 1 of standard input has 0 of"},
+       "qov-host: standard input held no frame: the program upstream gave nothing\n"},
       {"a failed frame",
        {refuser, "--size", "8x8", "--set", "Fail Later=1", "--frames", "3", "-o", "{out}/x.png"},
        "",
@@ -972,6 +1014,47 @@ TEST(ToolCapabilities, WhatAPlugInSaysItDoesNotSupportIsRefused) {
           << stem(plugin) << " at " << bits << " bits is not in the table";
     }
   }
+}
+
+// A word without "/" and ".so" is a plug-in's name, found in the plug-in
+// folder alone: a folder or a file of that name where the tool runs (the
+// gallery makes such a folder) is not loaded in its place. A word with either
+// is a path, taken as it is.
+TEST(ToolPluginNames, ANameIsLookedUpInThePluginFolderAlone) {
+  Scratch scratch;
+  const fs::path plugins = scratch.root() / "plugins";
+  fs::create_directories(plugins);
+  fs::copy_file(QOV_TEST_SHELL_SO, plugins / "Qov3DStandIn1.so");
+  const ToolRun direct = runTool(scratch, {QOV_TEST_SHELL_SO, "--size", "8x8", "-o", "-"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const fs::path here = scratch.root() / "Qov3DStandIn1";
+  const struct {
+    const char* what;
+    bool folder;
+    std::string asPath;  // what the path ./Qov3DStandIn1 answers
+  } cases[] = {
+      {"a folder", true, "./Qov3DStandIn1 is a folder, not a FreeFrame plug-in\n"},
+      {"an empty file", false, "./Qov3DStandIn1 is not a FreeFrame plug-in: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " named like the plug-in where the tool runs");
+    fs::remove_all(here);
+    if (c.folder) {
+      fs::create_directories(here);
+    } else {
+      writeFile(here, "");
+    }
+    const ToolRun byName =
+        runTool(scratch, {"Qov3DStandIn1", "--plugin-dir", plugins.string(), "--size", "8x8", "-o", "-"});
+    EXPECT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(firstDifference(byName.out, direct.out), -1);
+    const ToolRun byPath = runTool(scratch, {"./Qov3DStandIn1", "--size", "8x8", "-o", "-"});
+    EXPECT_EQ(byPath.status, kFailed);
+    EXPECT_TRUE(byPath.err.starts_with("qov-host: " + c.asPath)) << byPath.err;
+  }
+  const ToolRun so = runTool(scratch, {"Qov3DStandIn1.so", "--plugin-dir", plugins.string(), "-o", "-"});
+  EXPECT_EQ(so.status, kFailed);
+  EXPECT_EQ(so.err, "qov-host: Qov3DStandIn1.so: no such file\n");
 }
 
 // Usage on request on standard output; without any argument on standard
@@ -1206,6 +1289,16 @@ TEST(ToolTestCard, MovesWhileBarsAndBordersStayPut) {
 
 // ---------------------------------------------------------------- PNG input
 
+// The peak resident size a run reading a still is held to, and the address
+// space it runs in, as small (but none under a sanitizer, whose own
+// reservations need more).
+constexpr long kBoundKilobytes = 256 * 1024;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr rlim_t kAddressSpace = RLIM_INFINITY;
+#else
+constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
+#endif
+
 // A PNG written byte by byte (stored deflate blocks), so the test knows every
 // sample without a PNG library of its own.
 std::string bigEndian(uint32_t v) {
@@ -1288,7 +1381,6 @@ TEST(ToolPng, ReadsEveryKindOfPngAsItsStoredSamples) {
 // read.
 TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
   Scratch scratch;
-  constexpr long kBoundKilobytes = 256 * 1024;
   const struct {
     uint32_t width, height;
     bool read;
@@ -1355,12 +1447,6 @@ class EndlessFeed {
 // end into a failure.
 TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
   Scratch scratch;
-  constexpr long kBoundKilobytes = 256 * 1024;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr rlim_t kAddressSpace = RLIM_INFINITY;
-#else
-  constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
-#endif
   const std::string signature("\x89PNG\r\n\x1a\n", 8);
   const std::string fifo = (scratch.root() / "fifo.png").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
@@ -1398,6 +1484,50 @@ TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
   }
 }
 
+// A text chunk costs what it inflates to, not its bytes in the file: a 3 MB
+// file of one pixel and 400 zTXt chunks that each inflate to 7.9 MB took
+// gigabytes and many seconds to read. The still is read within the address
+// space and the CPU time a file of its size deserves, and so is one of 1000
+// compressed iTXt chunks, as many text chunks as libpng keeps (the CPU time,
+// unlike the time on the clock, does not grow on a busy machine; the
+// deadline only ends a run that went wrong).
+TEST(ToolPng, CompressedTextChunksAreReadWithinSmallBounds) {
+  Scratch scratch;
+  constexpr double kBoundSeconds = 5;
+  const std::string deflated = [] {
+    const std::string text(7'900'000, 'a');
+    std::string out(compressBound(text.size()), '\0');
+    uLongf size = out.size();
+    const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                                 reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_BEST_COMPRESSION);
+    out.resize(result == Z_OK ? size : 0);
+    return out;
+  }();
+  ASSERT_FALSE(deflated.empty());
+  const struct {
+    const char* what;
+    std::string chunk;
+    int count;
+  } cases[] = {
+      // keyword, its zero, compression method 0
+      {"400 zTXt", pngChunk("zTXt", std::string("Comment\0\0", 9) + deflated), 400},
+      // keyword, its zero, compressed, method 0, no language tag, no translated keyword
+      {"1000 compressed iTXt", pngChunk("iTXt", std::string("Comment\0\1\0\0\0", 12) + deflated), 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string chunks;
+    for (int i = 0; i < c.count; ++i) chunks += c.chunk;
+    const fs::path path = scratch.root() / "text.png";
+    writeFile(path, pngFile(1, 1, 8, 0, bytes({0, 0x80}), chunks));
+    const ToolRun run = runBounded(scratch, {"-i", path.string(), "-o", "-"}, kAddressSpace, std::chrono::seconds(120));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, bytes({0x80, 0x80, 0x80, 0xff}));
+    EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
+    EXPECT_LT(run.cpuSeconds, kBoundSeconds);
+  }
+}
+
 // ---------------------------------------------------------------- gallery
 
 class ToolGallery : public ::testing::Test {
@@ -1408,10 +1538,13 @@ class ToolGallery : public ::testing::Test {
     fs::create_directories(pluginDir());
     fs::copy_file(source, pluginDir() / name);
   }
-  ToolRun gallery() {
-    return runTool(scratch, {"--gallery", galleryDir().string(), "--plugin-dir", pluginDir().string(), "--size",
-                             "64x36", "--frames", "2"});
+  ToolRun gallery(const std::string& folder, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--gallery", folder,  "--plugin-dir", pluginDir().string(),
+                                     "--size",    "64x36", "--frames",     "2"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runTool(scratch, args);
   }
+  ToolRun gallery() { return gallery(galleryDir().string()); }
   Scratch scratch;
 };
 
@@ -1500,6 +1633,45 @@ TEST_F(ToolGallery, TilesAreOpaqueWithThePlugInsColours) {
     ASSERT_EQ(tile.size(), 64u * 36 * 4);
     for (std::size_t i = 3; i < tile.size(); i += 4) ASSERT_EQ(tile[i], '\xff') << "pixel " << i / 4;
   }
+}
+
+// A line a tile on standard error shows the progress, and --quiet leaves it
+// out; the files written are listed on standard output either way.
+TEST_F(ToolGallery, QuietLeavesOutTheProgressLines) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "--quiet" : "not quiet");
+    const ToolRun run = quiet ? gallery(galleryDir().string(), {"--quiet"}) : gallery();
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string progress;
+    for (std::size_t i = 0; i < std::size(kVariants) && !quiet; ++i) {
+      progress += "qov-host: gallery " + std::to_string(i + 1) + "/4: Qov3DStandIn1 " + kVariants[i] + "\n";
+    }
+    EXPECT_EQ(run.err, progress);
+    EXPECT_EQ(linesOf(run.out).size(), 2 + std::size(kVariants)) << run.out;
+  }
+}
+
+// A plug-in's name where the folder goes asks for one plug-in, and the
+// gallery renders every deliverable: refused, with nothing made. A path
+// names a folder, whatever its name.
+TEST_F(ToolGallery, APlugInsNameForItsFolderIsRefused) {
+  addPlugin(QOV_TEST_SHELL_SO, "Qov3DStandIn1.so");
+  for (const std::string name : {"Qov3DStandIn1", "Qov3DStandIn1.so"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run = gallery(name);
+    EXPECT_EQ(run.status, kUsage);
+    EXPECT_TRUE(run.err.starts_with("qov-host: --gallery " + name +
+                                    ": the gallery renders every deliverable, and this is the name of one; run "
+                                    "Qov3DStandIn1 without --gallery, or give ./" + name +
+                                    " for a folder of that name\n"))
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(scratch.root() / name));
+  }
+  const ToolRun run = gallery("./Qov3DStandIn1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(scratch.root() / "Qov3DStandIn1" / "contact-sheet.png"));
 }
 
 TEST_F(ToolGallery, TestDeliverablesStayOut) {

@@ -177,6 +177,14 @@ int runGallery(const Options& options) {
   const uint32_t bits = options.bytesPerPixel * 8;
 
   const std::vector<fs::path> deliverables = findDeliverables(pluginFolder);
+  for (const fs::path& plugin : deliverables) {
+    if (options.galleryDir == plugin.stem() || options.galleryDir == plugin.filename()) {
+      throw UsageError("--gallery " + options.galleryDir +
+                       ": the gallery renders every deliverable, and this is the name of one; run " +
+                       plugin.stem().string() + " without --gallery, or give ./" + options.galleryDir +
+                       " for a folder of that name");
+    }
+  }
   if (deliverables.empty()) throw Error("no deliverable in " + pluginFolder.string() + "; build them first");
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -198,7 +206,10 @@ int runGallery(const Options& options) {
     Row row{plugin.stem().string(), {}};
     for (const Variant& v : variants()) {
       const std::string file = (folder / (row.name + "-" + v.slug + ".png")).string();
-      std::fprintf(stderr, "qov-host: gallery %zu/%zu: %s %s\n", ++done, total, row.name.c_str(), v.slug);
+      ++done;
+      if (!options.quiet) {
+        std::fprintf(stderr, "qov-host: gallery %zu/%zu: %s %s\n", done, total, row.name.c_str(), v.slug);
+      }
       std::vector<std::string> args = {
           plugin.string(),      "-o",     "-", "--size", sizeText, "--frames", std::to_string(frames), "--bits",
           std::to_string(bits), "--quiet"};

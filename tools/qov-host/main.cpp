@@ -56,7 +56,8 @@ constexpr const char* kUsage = R"(usage:
   qov-host [options]            no plug-in: frames pass through unchanged (writes
                                 the test card, turns a PNG into raw frames and back)
 
-PLUGIN is the path of a .so, or the name of one in the plug-in folder.
+PLUGIN is the path of a .so, or the name of one in the plug-in folder: a word
+with neither / nor .so (Qov3DMorph1) is a name, whatever the current folder holds.
 
   -i, --input FILE.png | -   a PNG still, or - for raw frames on standard input
                              (default: the embedded stereo test card, which
@@ -176,16 +177,21 @@ bool readsAsValue(const std::string& word) {
   return settingValue("3D Input Type", word) || settingValue("3D Output Type", word);
 }
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+// Words that surely make one setting: a name, whose last word is no value
+// (in `FX Amount 0.5 1` either number may be the value), and a value.
+bool oneSetting(const std::string& name, const std::string& value) {
+  return !name.empty() && readsAsValue(value) && !readsAsValue(name.substr(name.rfind(' ') + 1));
 }
 
 // A setting that came as several words, without its "=" in the first one:
 // `--set FX Amount=0.5` unquoted, `--set FX Amount = 0.5`, or
 // `--set "FX Amount" 0.5`. The words after it, up to the next option, would
-// read as plug-ins; the answer shows the setting as the one word it should be.
+// read as plug-ins. Where they surely make one setting, the answer shows it as
+// the one word it should be; elsewhere it gives the form alone.
 void refuseSplitSetting(const std::string& taken, int argc, char** argv, int next) {
+  if (trimmed(taken).empty()) {
+    throw UsageError("--set \"" + taken + "\" names no parameter: a setting is NAME=VALUE or INDEX=VALUE");
+  }
   std::vector<std::string> words;
   for (int j = next; j < argc && argv[j][0] != '-'; ++j) words.push_back(argv[j]);
   const auto join = [&](std::size_t from, std::size_t to) {
@@ -193,20 +199,25 @@ void refuseSplitSetting(const std::string& taken, int argc, char** argv, int nex
     for (std::size_t i = from; i < to; ++i) text += (i == from ? "" : " ") + words[i];
     return text;
   };
+  const auto noOneSetting = [&] {
+    return UsageError("--set took \"" + taken + "\" alone, followed by \"" + join(0, words.size()) +
+                      "\": a setting is one word, NAME=VALUE, in quotes where it has spaces");
+  };
   for (std::size_t k = 0; k < words.size(); ++k) {
     const std::size_t eq = words[k].find('=');
     if (eq == std::string::npos) continue;
-    const std::string name = trimmed(join(0, k) + " " + words[k].substr(0, eq));
+    const std::string name = trimmed(taken + " " + trimmed(join(0, k) + " " + words[k].substr(0, eq)));
     std::string value = trimmed(words[k].substr(eq + 1));
     std::size_t used = k + 1;
     if (value.empty() && used < words.size()) value = words[used++];
+    if (!oneSetting(name, value)) throw noOneSetting();
     throw UsageError("--set took \"" + taken + "\" and \"" + join(0, used) +
-                     "\" came apart: a setting with spaces needs quotes, as in --set \"" + trimmed(taken + " " + name) +
-                     "=" + value + "\"");
+                     "\" came apart: a setting with spaces needs quotes, as in --set \"" + name + "=" + value + "\"");
   }
   for (std::size_t v = words.size(); v-- > 0;) {
     if (!readsAsValue(words[v])) continue;
     const std::string name = trimmed(taken + " " + join(0, v));
+    if (!oneSetting(name, words[v])) throw noOneSetting();
     throw UsageError("--set \"" + name + "\" has no =VALUE: the value goes after \"=\", as in --set \"" + name + "=" +
                      words[v] + "\"");
   }

@@ -16,6 +16,12 @@ std::string fixedText(const void* bytes, std::size_t width) {
 
 bool failed(shell::Word answer) { return answer.u32 == shell::kFailure; }
 
+// A decimal parameter index, short enough for 32 bits.
+bool isIndex(const std::string& text) {
+  return !text.empty() && text.size() < 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Our plug-ins keep from a dozen to over a hundred buffers the size of a frame:
 // from frames this large on that is gigabytes, and a refusal most likely
 // means they could not be had. A host cannot know why; it says what is likely.
@@ -112,18 +118,24 @@ std::vector<ParameterInfo> Plugin::parameters() const {
   return out;
 }
 
-uint32_t Plugin::parameterIndex(const std::string& nameOrIndex) const {
+std::optional<uint32_t> Plugin::findParameter(const std::string& nameOrIndex) const {
   const std::vector<ParameterInfo> params = parameters();
-  const bool numeric = !nameOrIndex.empty() && nameOrIndex.size() < 10 &&
-                       std::all_of(nameOrIndex.begin(), nameOrIndex.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (numeric) {
+  if (isIndex(nameOrIndex)) {
     const auto index = static_cast<uint32_t>(std::stoul(nameOrIndex));
-    if (index < params.size()) return index;
-    throw UsageError(name_ + " has no parameter " + nameOrIndex + " (it has " + std::to_string(params.size()) +
-                ", numbered from 0)");
+    return index < params.size() ? std::optional<uint32_t>(index) : std::nullopt;
   }
   for (uint32_t i = 0; i < params.size(); ++i) {
     if (params[i].name == nameOrIndex) return i;
+  }
+  return std::nullopt;
+}
+
+uint32_t Plugin::parameterIndex(const std::string& nameOrIndex) const {
+  if (const std::optional<uint32_t> index = findParameter(nameOrIndex)) return *index;
+  const std::vector<ParameterInfo> params = parameters();
+  if (isIndex(nameOrIndex)) {
+    throw UsageError(name_ + " has no parameter " + nameOrIndex + " (it has " + std::to_string(params.size()) +
+                ", numbered from 0)");
   }
   std::string names;
   for (const ParameterInfo& p : params) names += (names.empty() ? "\"" : ", \"") + p.name + "\"";

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,10 @@ class Plugin {
   const shell::PlugExtendedInfoStruct* extendedInfo() const;
   std::array<uint32_t, kCapabilityCount> capabilities() const;
   std::vector<ParameterInfo> parameters() const;
-  // Index of the parameter of that name, or of a decimal index; throws
-  // UsageError listing the names when there is none.
+  // Index of the parameter of that name, or of a decimal index; nullopt when
+  // there is none.
+  std::optional<uint32_t> findParameter(const std::string& nameOrIndex) const;
+  // As findParameter, but throws UsageError listing the names when there is none.
   uint32_t parameterIndex(const std::string& nameOrIndex) const;
 
  private:

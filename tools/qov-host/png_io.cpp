@@ -158,6 +158,10 @@ Image readPng(const std::string& path, uint32_t bytesPerPixel) {
 
   // libpng's own limit would answer first, without the sizes.
   png_set_user_limits(read.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  // Of the ancillary chunks only tRNS changes a sample. libpng would inflate
+  // and keep the others, a thousand text chunks of 8 MB each from a file of
+  // a few megabytes; skipped, they cost their bytes in the file and no more.
+  png_set_keep_unknown_chunks(read.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   if (!readInfo(read.png, read.info)) throw invalid();
   const png_uint_32 width = png_get_image_width(read.png, read.info);
   const png_uint_32 height = png_get_image_height(read.png, read.info);

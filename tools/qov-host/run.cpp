@@ -25,6 +25,11 @@ namespace {
 
 const char* yesNo(uint32_t answer) { return answer != 0 ? "yes" : "no"; }
 
+// A word with neither "/" nor ".so": a plug-in's name, not a path.
+bool isPluginName(const std::string& word) {
+  return word.find('/') == std::string::npos && !word.ends_with(".so");
+}
+
 std::size_t readFull(int fd, uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -106,12 +111,12 @@ std::string shortestText(float value) {
 
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir) {
   namespace fs = std::filesystem;
+  // A name never means what the current folder holds: the gallery, run
+  // there, may have made a folder of that name.
+  if (!isPluginName(nameOrPath)) return nameOrPath;
   std::error_code ec;
-  if (fs::exists(nameOrPath, ec) || nameOrPath.find('/') != std::string::npos) return nameOrPath;
-  for (const std::string& candidate : {nameOrPath, nameOrPath + ".so"}) {
-    const fs::path p = fs::path(pluginDir) / candidate;
-    if (fs::is_regular_file(p, ec)) return p.string();
-  }
+  const fs::path file = fs::path(pluginDir) / (nameOrPath + ".so");
+  if (fs::is_regular_file(file, ec)) return file.string();
   // A folder that is not there is a wrong command line, as a name it does not hold is.
   if (const std::string missing = missingPluginFolder(pluginDir); !missing.empty()) {
     throw UsageError("no plug-in named \"" + nameOrPath + "\": " + missing + " or a path");
@@ -131,6 +136,11 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
                    (found.empty() ? std::string("it holds none") : "it holds " + list));
 }
 
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::optional<float> settingValue(const std::string& parameterName, const std::string& text) {
   const char* begin = text.c_str();
   char* end = nullptr;
@@ -148,8 +158,14 @@ std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std
   for (const std::string& s : settings) {
     const std::size_t eq = s.rfind('=');
     if (eq == std::string::npos) throw UsageError("--set \"" + s + "\": expected NAME=VALUE or INDEX=VALUE");
-    const uint32_t index = plugin.parameterIndex(s.substr(0, eq));
+    const std::string name = s.substr(0, eq);
     const std::string text = s.substr(eq + 1);
+    const std::string bare = trimmed(name);
+    if (bare != name && !plugin.findParameter(name) && plugin.findParameter(bare)) {
+      throw UsageError("--set \"" + s + "\": \"" + name + "\" with its spaces is no parameter's name; write --set \"" +
+                       bare + "=" + trimmed(text) + "\"");
+    }
+    const uint32_t index = plugin.parameterIndex(name);
     const std::optional<float> value = settingValue(params[index].name, text);
     if (!value) {
       throw UsageError("--set \"" + s + "\": \"" + text + "\" is not a number" +
@@ -285,6 +301,7 @@ void runFrames(const Options& options) {
     if (rawIn) {
       const std::size_t got = readFull(0, input.data(), frameBytes);
       if (got == 0 && count > 0) break;
+      if (got == 0) throw Error("standard input held no frame: the program upstream gave nothing");
       if (got < frameBytes) {
         throw Error("short read: frame " + std::to_string(count + 1) + " of standard input has " + std::to_string(got) +
                     " of its " + std::to_string(frameBytes) + " bytes (" + std::to_string(width) + " x " +

@@ -15,16 +15,19 @@ namespace qovhost {
 // The shortest decimal text that reads back as the same float.
 std::string shortestText(float value);
 
-// A path as given, or else <pluginDir>/<name> or <pluginDir>/<name>.so. Throws
-// UsageError naming the folder and what it holds when a name is in none of
-// them, or saying that there is no such folder, and Error when the folder
-// cannot be read.
+// A path as given, or for a name (a word with neither "/" nor ".so")
+// <pluginDir>/<name>.so, whatever the current folder holds. Throws UsageError naming the folder and what it holds when a
+// name is not in it, or saying that there is no such folder, and Error when
+// the folder cannot be read.
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir);
 
 struct Setting {
   uint32_t index;
   float value;
 };
+
+// `text` without the spaces at either end.
+std::string trimmed(const std::string& text);
 
 // A setting's VALUE for the parameter so named: a number, or for the two
 // layout parameters a layout's name; nullopt for any other text. The range
