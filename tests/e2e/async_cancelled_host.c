@@ -90,5 +90,12 @@ static int check(const char* path) {
 }
 
 int main(int argc, char** argv) {
+#ifdef __SANITIZE_ADDRESS__
+  /* The sanitizer does not follow a cancel's unwind: the marks it keeps on
+   * the stack for the library's frames stay behind and trip its own next
+   * check. */
+  puts("skipped under AddressSanitizer");
+  return 77;
+#endif
   return checkEach(argc - 1, argv + 1, check, "every asynchronous cancel of a rendering thread ended it cleanly");
 }
