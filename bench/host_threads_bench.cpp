@@ -42,6 +42,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/support.h"
@@ -234,34 +235,48 @@ bool pinToCores(int count) {
   return sched_setaffinity(0, sizeof pinned, &pinned) == 0;
 }
 
-void BM_PinnedHost(benchmark::State& state) {
+// One iteration of a benchmark that sets `counter` to the ratio of two median
+// frames of the library's, {measured, yardstick} = measure(path, picture, ok).
+template <class Measure>
+void ratioOfMedians(benchmark::State& state, const std::string& label, const char* counter, const Measure& measure) {
   const std::string name = kLibraries[state.range(0)];
-  const bool firstThread = state.range(1) == 1;
-  state.SetLabel(name + (firstThread ? ", first thread pinned to one core" : ", render thread pinned to two cores"));
+  state.SetLabel(name + ", " + label);
   const std::string path = std::string(QOV_PLUGIN_DIR) + "/" + name + ".so";
   const std::vector<uint8_t> picture = qovbench::testPicture(kWidth, kHeight, 4);
   for (auto _ : state) {
     bool ok = true;
-    double pinned = 0, yardstick = 0;
-    if (firstThread) {
-      yardstick = medianOfARenderThread(path, picture, [] {}, [] {}, ok);
-      cpu_set_t saved;
-      ok = ok && sched_getaffinity(0, sizeof saved, &saved) == 0;
-      pinned = medianOfARenderThread(path, picture, [] {}, [&] { ok = ok && pinToCores(1); }, ok);
-      sched_setaffinity(0, sizeof saved, &saved);
-    } else {
-      pinned = medianOfARenderThread(path, picture, [&] { ok = ok && pinToCores(2); }, [] {}, ok);
-      yardstick = medianOfARenderThread(path, picture, [&] {
-        ok = ok && pinToCores(2);
-        omp_set_num_threads(1);
-      }, [] {}, ok);
-    }
+    const auto [measured, yardstick] = measure(path, picture, ok);
     if (!ok) {
-      state.SkipWithError("a frame failed, or a thread could not be pinned");
+      state.SkipWithError("a frame failed, or a thread could not be set up");
       return;
     }
-    state.SetIterationTime(pinned);
-    state.counters[firstThread ? "x_first_free" : "x_one_thread"] = pinned / yardstick;
+    state.SetIterationTime(measured);
+    state.counters[counter] = measured / yardstick;
+  }
+}
+
+void BM_PinnedHost(benchmark::State& state) {
+  if (state.range(1) == 1) {
+    ratioOfMedians(state, "first thread pinned to one core", "x_first_free",
+                   [](const std::string& path, const std::vector<uint8_t>& picture, bool& ok) {
+                     const double free = medianOfARenderThread(path, picture, [] {}, [] {}, ok);
+                     cpu_set_t saved;
+                     ok = ok && sched_getaffinity(0, sizeof saved, &saved) == 0;
+                     const double pinned =
+                         medianOfARenderThread(path, picture, [] {}, [&] { ok = ok && pinToCores(1); }, ok);
+                     sched_setaffinity(0, sizeof saved, &saved);
+                     return std::pair{pinned, free};
+                   });
+  } else {
+    ratioOfMedians(state, "render thread pinned to two cores", "x_one_thread",
+                   [](const std::string& path, const std::vector<uint8_t>& picture, bool& ok) {
+                     const double team = medianOfARenderThread(path, picture, [&] { ok = ok && pinToCores(2); }, [] {}, ok);
+                     const double alone = medianOfARenderThread(path, picture, [&] {
+                       ok = ok && pinToCores(2);
+                       omp_set_num_threads(1);
+                     }, [] {}, ok);
+                     return std::pair{team, alone};
+                   });
   }
 }
 BENCHMARK(BM_PinnedHost)
@@ -272,32 +287,20 @@ BENCHMARK(BM_PinnedHost)
     ->Unit(benchmark::kMillisecond);
 
 void BM_AfterAStarter(benchmark::State& state) {
-  const std::string name = kLibraries[state.range(0)];
   const bool pinned = state.range(1) == 1;
-  state.SetLabel(name + (pinned ? ", pinned starter" : ", SCHED_IDLE starter"));
-  const std::string path = std::string(QOV_PLUGIN_DIR) + "/" + name + ".so";
-  const std::vector<uint8_t> picture = qovbench::testPicture(kWidth, kHeight, 4);
-  for (auto _ : state) {
-    bool ok = true;
-    const double ordinary = medianAfterStarter(path, picture, [] {}, ok);
-    const double after = medianAfterStarter(path, picture, [&] {
-      if (pinned) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        ok = ok && sched_setaffinity(0, sizeof one, &one) == 0;
-      } else {
-        const sched_param idle{};
-        ok = ok && pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0;
-      }
-    }, ok);
-    if (!ok) {
-      state.SkipWithError("a frame failed, or the starter could not be set");
-      return;
-    }
-    state.SetIterationTime(after);
-    state.counters["x_ordinary_starter"] = after / ordinary;
-  }
+  ratioOfMedians(state, pinned ? "pinned starter" : "SCHED_IDLE starter", "x_ordinary_starter",
+                 [&](const std::string& path, const std::vector<uint8_t>& picture, bool& ok) {
+                   const double ordinary = medianAfterStarter(path, picture, [] {}, ok);
+                   const double after = medianAfterStarter(path, picture, [&] {
+                     if (pinned) {
+                       ok = ok && pinToCores(1);
+                     } else {
+                       const sched_param idle{};
+                       ok = ok && pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) == 0;
+                     }
+                   }, ok);
+                   return std::pair{after, ordinary};
+                 });
 }
 BENCHMARK(BM_AfterAStarter)
     ->ArgsProduct({{0, 2}, {1, 2}})
