@@ -237,7 +237,10 @@ void fillInputs(GuardedImage& in1, GuardedImage& in2, int frame) {
 
 // Frame after frame with the parameters moving through keys, ranges, zooms,
 // rotations, shifts and mixes: the zoom images (their border never written)
-// and the output eyes against the plain ones, at 1, 3 and 8 threads.
+// and the output eyes against the plain ones, at 1, 3 and 8 threads. Between
+// them the steps reach zooms of up to 4, whose positions wrap more than once
+// either way on both axes, a key that takes no pixel, and zoom 0. The widest
+// frames take their rows in several runs of pixels, the last one short.
 TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
   const std::vector<Changes> steps = {
       {},
@@ -247,11 +250,12 @@ TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
       {{"Displacement", 0.0f}},
       {{"Source Range", 1.0f}, {"Displacement", 0.93f}, {"Max Zoom", 0.1f}, {"Rotation", 1.0f}},
       {{"Max Zoom", 0.0f}, {"Displacement", 1.0f}},
+      {{"Source Value", 1.0f}, {"Source Range", 0.3f}},
   };
   struct Size {
     int32_t w, h;
   };
-  for (Size size : {Size{1, 1}, {2, 3}, {3, 3}, {15, 7}, {67, 33}, {160, 120}}) {
+  for (Size size : {Size{1, 1}, {2, 3}, {3, 3}, {15, 7}, {67, 33}, {160, 120}, {259, 4}, {4097, 5}}) {
     for (int32_t bpp : {3, 4}) {
       for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << " x " << bpp << ", " << threads
@@ -264,7 +268,7 @@ TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
         GuardedImage zoom1(size.w, size.h, bpp), zoom2(size.w, size.h, bpp);
         uint8_t* const zooms[2] = {zoom1.data(), zoom2.data()};
         Values v = defaults();
-        for (int frame = 0; frame < 14; ++frame) {
+        for (int frame = 0; frame < int(2 * steps.size()); ++frame) {
           v = with(steps[std::size_t(frame) % steps.size()], v);
           fillInputs(in1, in2, frame);
           testsupport::withTeam(threads, [&] {
