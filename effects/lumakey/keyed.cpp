@@ -4,6 +4,7 @@
 
 #include "effects/lumakey/keyed.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,11 @@ inline int64_t wrapped(int64_t v, int64_t n) {
   return v;
 }
 
+// Pixels taken at a time: where each fetches from is worked out first, then
+// the pixels are copied in a loop that does nothing else, so that many of the
+// scattered source reads are in flight at once.
+inline constexpr int64_t kRun = 256;
+
 // Settings and geometry are taken by value: the byte stores below could
 // otherwise alias them, and every field would be read again per pixel.
 template <int Bpp, bool Rotated>
@@ -52,26 +58,32 @@ void keyRow(const KeyedEye& eye, const KeySettings s, const KeyGeometry g, platf
   const uint8_t* source = eye.source;
   const uint8_t* row = source + y * w * Bpp;
   uint8_t* out = eye.zoom + y * w * Bpp;
-  for (int64_t x = 1; x < w - 1; ++x) {
-    const uint8_t* p = row + x * Bpp;
-    const int32_t luma = kLumaTerms.term[0][p[0]] + kLumaTerms.term[1][p[1]] + kLumaTerms.term[2][p[2]];
-    const int32_t d = std::abs(luma - s.key);
-    const uint8_t* from = p;
-    if (d <= s.range) {
-      const int64_t z = eye.zoomAt[d];
-      const int64_t dx = ((x - cx) * z) >> 8, dy = ((y - cy) * z) >> 8;
-      int64_t u = cx + eye.shiftAt[d], v = cy;
-      if constexpr (Rotated) {
-        u += ((cosine * dx) >> 16) - ((sine * dy) >> 16);
-        v += ((sine * dx) >> 16) + ((cosine * dy) >> 16);
-      } else {
-        // Entry 0: (65536 dx) >> 16 is dx and (0 dy) >> 16 is 0.
-        u += dx;
-        v += dy;
+  const uint8_t* from[kRun];
+  for (int64_t x0 = 1; x0 < w - 1; x0 += kRun) {
+    const int64_t n = std::min(kRun, w - 1 - x0);
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t x = x0 + i;
+      const uint8_t* p = row + x * Bpp;
+      const int32_t luma = kLumaTerms.term[0][p[0]] + kLumaTerms.term[1][p[1]] + kLumaTerms.term[2][p[2]];
+      const int32_t d = std::abs(luma - s.key);
+      from[i] = p;
+      if (d <= s.range) {
+        const int64_t z = eye.zoomAt[d];
+        const int64_t dx = ((x - cx) * z) >> 8, dy = ((y - cy) * z) >> 8;
+        int64_t u = cx + eye.shiftAt[d], v = cy;
+        if constexpr (Rotated) {
+          u += ((cosine * dx) >> 16) - ((sine * dy) >> 16);
+          v += ((sine * dx) >> 16) + ((cosine * dy) >> 16);
+        } else {
+          // Entry 0: (65536 dx) >> 16 is dx and (0 dy) >> 16 is 0.
+          u += dx;
+          v += dy;
+        }
+        from[i] = source + (wrapped(v, h) * w + wrapped(u, w)) * Bpp;
       }
-      from = source + (wrapped(v, h) * w + wrapped(u, w)) * Bpp;
     }
-    std::memcpy(out + x * Bpp, from, Bpp);
+    uint8_t* to = out + x0 * Bpp;
+    for (int64_t i = 0; i < n; ++i) std::memcpy(to + i * Bpp, from[i], Bpp);
   }
 }
 
