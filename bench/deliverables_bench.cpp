@@ -11,11 +11,25 @@
 //     frames 130-200) and warmup_x_steady, their ratio. Each figure is the
 //     median over the iterations.
 // x_memcpy: the frame over one memcpy of its bytes from main memory.
+//
+// BM_Frame also times each deliverable at 1920 x 1080 x 32 with "3D Output
+// Type" set through plugMain to the first red-cyan layout (output:1), whose
+// combine costs more than the default Frames output. Old against new in one
+// run: QOV_BENCH_BASELINE=DIR gives every BM_Frame case of a
+// deliverable whose library DIR holds under the same name (say a copy of
+// build/release/plugins/Qov3DGlowPull1.so taken before a change) a twin right
+// after it, build:1, labelled "baseline". Repetitions interleaved at random
+// keep the two apart from the machine's drift (plugin:N counts from 0 in the
+// order of QOV_DELIVERABLE_NAMES; the label names the deliverable):
+//   QOV_BENCH_BASELINE=/tmp/base qov_bench_deliverables --benchmark_filter=BM_Frame/plugin:11/
+//   --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 
 #include <sched.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <sstream>
@@ -25,6 +39,7 @@
 #include <vector>
 
 #include "bench/support.h"
+#include "stereo/frames.h"
 #include "tests/host/plugin_host.h"
 
 namespace {
@@ -41,6 +56,23 @@ std::vector<std::string> deliverables() {
 }
 
 std::string pluginPath(int index) { return std::string(QOV_PLUGIN_DIR) + "/" + deliverables()[index] + ".so"; }
+
+// The deliverable's library in QOV_BENCH_BASELINE, or "" when there is none.
+std::string baselinePath(int index) {
+  const char* folder = std::getenv("QOV_BENCH_BASELINE");
+  if (folder == nullptr || *folder == '\0') return "";
+  const std::string path = std::string(folder) + "/" + deliverables()[index] + ".so";
+  return std::filesystem::exists(path) ? path : "";
+}
+
+// A "3D Output Type" value that selects the first red-cyan layout.
+float redCyanOutput() {
+  const auto count = static_cast<int32_t>(stereo::outputLayouts.size());
+  for (int32_t i = 0; i < count; ++i) {
+    if (stereo::outputLayouts[std::size_t(i)] == stereo::RedCyan) return (float(i) + 0.5f) / float(count);
+  }
+  return 0.0f;
+}
 
 // A busy machine: one thread spinning per core the process may use, from
 // construction to destruction.
@@ -71,23 +103,34 @@ class BackgroundLoad {
   std::vector<std::thread> threads_;
 };
 
-// Idle medians per (deliverable, width, height, bits), for x_idle.
-std::map<std::tuple<int64_t, int64_t, int64_t, int64_t>, double>& idleSeconds() {
-  static std::map<std::tuple<int64_t, int64_t, int64_t, int64_t>, double> figures;
+// Idle medians per (deliverable, width, height, bits, output, build), for
+// x_idle.
+using FrameKey = std::tuple<int64_t, int64_t, int64_t, int64_t, int64_t, int64_t>;
+std::map<FrameKey, double>& idleSeconds() {
+  static std::map<FrameKey, double> figures;
   return figures;
 }
 
-// Args: deliverable, width, height, bits, loaded (0, 1).
+// Args: deliverable, width, height, bits, loaded (0, 1), output (0 the
+// deliverable's default, 1 red-cyan), build (0 this one, 1 the baseline).
 void BM_Frame(benchmark::State& state) {
   const int index = int(state.range(0));
   const auto width = uint32_t(state.range(1)), height = uint32_t(state.range(2));
   const int bytesPerPixel = int(state.range(3)) / 8;
   const bool loaded = state.range(4) != 0;
-  state.SetLabel(deliverables()[index] + (loaded ? " loaded" : " idle"));
-  testhost::Plugin plugin(pluginPath(index));
+  const bool redCyan = state.range(5) != 0, baseline = state.range(6) != 0;
+  state.SetLabel(deliverables()[index] + (baseline ? " baseline" : "") + (redCyan ? " red-cyan" : "") +
+                 (loaded ? " loaded" : " idle"));
+  testhost::Plugin plugin(baseline ? baselinePath(index) : pluginPath(index));
   void* instance = plugin.instantiate(width, height, bytesPerPixel == 4 ? shell::kBitDepth32 : shell::kBitDepth24);
   if (instance == nullptr) {
     state.SkipWithError("instantiate failed");
+    return;
+  }
+  const int outputType = plugin.parameterIndex("3D Output Type");
+  if (redCyan && (outputType < 0 || plugin.setParameter(instance, uint32_t(outputType), redCyanOutput()) != 0)) {
+    plugin.deInstantiate(instance);
+    state.SkipWithError("setting \"3D Output Type\" failed");
     return;
   }
   const std::vector<uint8_t> picture = qovbench::testPicture(width, height, bytesPerPixel);
@@ -118,7 +161,7 @@ void BM_Frame(benchmark::State& state) {
   }
   plugin.deInstantiate(instance);
   const double frameSeconds = qovbench::median(times);
-  const auto key = std::tuple{state.range(0), state.range(1), state.range(2), state.range(3)};
+  const FrameKey key{state.range(0), state.range(1), state.range(2), state.range(3), state.range(5), state.range(6)};
   state.counters["median_ms"] = frameSeconds * 1e3;
   state.counters["x_memcpy"] = frameSeconds / qovbench::memcpySeconds(frame.size());
   if (!loaded) {
@@ -129,12 +172,18 @@ void BM_Frame(benchmark::State& state) {
 }
 
 void frameArguments(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"plugin", "w", "h", "bits", "loaded"});
+  b->ArgNames({"plugin", "w", "h", "bits", "loaded", "output", "build"});
   for (int64_t i = 0; i < int64_t(deliverables().size()); ++i) {
+    const bool twin = !baselinePath(int(i)).empty();
+    const auto add = [&](int64_t w, int64_t h, int64_t bits, int64_t loaded, int64_t output) {
+      b->Args({i, w, h, bits, loaded, output, 0});
+      if (twin) b->Args({i, w, h, bits, loaded, output, 1});
+    };
     for (auto [w, h] : {std::pair<int64_t, int64_t>{1920, 1080}, {3840, 2160}}) {
-      for (int64_t bits : {24, 32}) b->Args({i, w, h, bits, 0});
+      for (int64_t bits : {24, 32}) add(w, h, bits, 0, 0);
     }
-    b->Args({i, 1920, 1080, 32, 1});
+    add(1920, 1080, 32, 0, 1);
+    add(1920, 1080, 32, 1, 0);
   }
 }
 BENCHMARK(BM_Frame)->Apply(frameArguments)->MinTime(1.0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -17,8 +17,8 @@ void runEffect(LumaKeyState& state, ParameterValues v, const shell::Eyes& eyes, 
   // pixel reads only that pixel of the input and of the zoom image.
   const int64_t rowBytes = int64_t{width} * bpp;
   platform::parallelFor(0, height, rowBytes * 8, [&](int64_t y) {
+    keyedZoomRotate(keyed, bpp, s, g, rotation, y);
     for (int e = 0; e < 2; ++e) {
-      keyedZoomRotate(keyed[e], bpp, s, g, rotation, y);
       const int64_t at = y * rowBytes;
       shell::doMix(eyes.output[e] + at, eyes.input[e] + at, keyed[e].zoom + at, width, 1, bpp, s.amount);
     }

@@ -78,11 +78,12 @@ struct KeyedEye {
 // Eye `eye` (0 or 1): s = (P z) >> 14 with its depth base P.
 KeyedEye keyedEye(const uint8_t* source, uint8_t* zoom, const KeySettings& s, const KeyGeometry& g, int eye);
 
-// Row y (1 to H - 2) of the eye's zoom image, W x H pixels of 3 or 4 bytes
-// (other sizes write nothing), from its source: columns 1 to W - 2, the
-// outermost ones not written. Products are 64-bit: the same values below
-// about 15 000 pixels a side, the same geometry above.
-void keyedZoomRotate(const KeyedEye& eye, int32_t bytesPerPixel, const KeySettings& s, const KeyGeometry& g,
+// Row y (1 to H - 2) of both eyes' zoom images, W x H pixels of 3 or 4 bytes
+// (other sizes write nothing), each from its own source (the two may be one
+// buffer): columns 1 to W - 2, the outermost ones not written. Products are
+// 64-bit: the same values below about 15 000 pixels a side, the same
+// geometry above.
+void keyedZoomRotate(const KeyedEye (&eyes)[2], int32_t bytesPerPixel, const KeySettings& s, const KeyGeometry& g,
                      platform::SinCosEntry rotation, int64_t y);
 
 using platform::wrapInto;

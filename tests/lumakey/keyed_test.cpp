@@ -206,23 +206,38 @@ TEST(Frame, WhereNothingIsKeyedOrTheZoomIsTransparent) {
   }
 }
 
-// Beyond about 15 000 pixels the rotation products pass 32 bits: at width
-// 16400, "Max Zoom" 1 on key pixels (z = 1024) and a half turn, pixels (1, 1)
-// and (16398, 1) of eye 1 (centre 8118) come from 8118 + 4 x 8117 and
-// 8118 - 4 x 8280, wrapped: columns 7786 and 7798.
+// Beyond about 15 000 pixels the rotation products pass 32 bits, and beyond
+// 32 767 the unturned path leaves its 16-bit products. "Max Zoom" 1 on key
+// pixels (z = 1024) without shift: pixels (1, 1) and (W - 2, 1) of eye 1 come
+// from 4 times their distance from its centre, wrapped.
 TEST(Frame, VeryWideFramesKeepTheirGeometry) {
-  constexpr int W = 16400, H = 3;
-  State state(W, H, 4);
-  ASSERT_TRUE(state.ok());
-  GuardedImage in(W, H, 4), out1(W, H, 4), out2(W, H, 4);
-  fillKeyedNumbers(in, [](int, int) { return 0; });
-  in.pixel(7786, 1)[3] = 201;
-  in.pixel(7798, 1)[3] = 202;
-  const Values v = with({{"Max Zoom", 1.0f}, {"Source Range", 0.0f}, {"Depth Zoom", 0.5f}, {"Rotation", 1.0f}});
-  ASSERT_EQ(keyGeometry(W, H, 0.3f, 0.7f, 0).centreX[0], 8118);
-  runEffect(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
-  EXPECT_EQ(out1.pixel(1, 1)[3], 201);
-  EXPECT_EQ(out1.pixel(W - 2, 1)[3], 202);
+  constexpr int H = 3;
+  struct Case {
+    const char* what;
+    int width;
+    Changes changes;
+    int centre, fromFirst, fromLast;
+  };
+  const Case cases[] = {
+      {"a half turn: 8118 + 4 x 8117 and 8118 - 4 x 8280", 16400, {{"Rotation", 1.0f}}, 8118, 7786, 7798},
+      {"unturned, wrapped twice: 50000 - 4 x 49999 and 50000 + 4 x 49998", 100000, {{"CtrX Left Eye", 0.5f}},
+       50000, 50004, 49992},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int W = c.width;
+    State state(W, H, 4);
+    ASSERT_TRUE(state.ok());
+    GuardedImage in(W, H, 4), out1(W, H, 4), out2(W, H, 4);
+    fillKeyedNumbers(in, [](int, int) { return 0; });
+    in.pixel(c.fromFirst, 1)[3] = 201;
+    in.pixel(c.fromLast, 1)[3] = 202;
+    const Values v = with(c.changes, with({{"Max Zoom", 1.0f}, {"Source Range", 0.0f}, {"Depth Zoom", 0.5f}}));
+    ASSERT_EQ(keyGeometry(W, H, v[param::kCtrXLeftEye], 0.7f, 0).centreX[0], c.centre);
+    runEffect(state.get(), v, {{in.data(), in.data()}, {out1.data(), out2.data()}}, W, H);
+    EXPECT_EQ(out1.pixel(1, 1)[3], 201);
+    EXPECT_EQ(out1.pixel(W - 2, 1)[3], 202);
+  }
 }
 
 // Input eyes that change with the frame, with every luma and runs of equal
@@ -237,7 +252,11 @@ void fillInputs(GuardedImage& in1, GuardedImage& in2, int frame) {
 
 // Frame after frame with the parameters moving through keys, ranges, zooms,
 // rotations, shifts and mixes: the zoom images (their border never written)
-// and the output eyes against the plain ones, at 1, 3 and 8 threads.
+// and the output eyes against the plain ones, at 1, 3 and 8 threads. Between
+// them the steps reach zooms of up to 4, turned and not, whose positions wrap
+// more than once either way on both axes, a key that takes no pixel, and
+// zoom 0. The widest frames take their rows in several runs of pixels, the
+// last one short.
 TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
   const std::vector<Changes> steps = {
       {},
@@ -247,11 +266,13 @@ TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
       {{"Displacement", 0.0f}},
       {{"Source Range", 1.0f}, {"Displacement", 0.93f}, {"Max Zoom", 0.1f}, {"Rotation", 1.0f}},
       {{"Max Zoom", 0.0f}, {"Displacement", 1.0f}},
+      {{"Source Value", 1.0f}, {"Source Range", 0.3f}},
+      {{"Source Value", 0.2f}, {"Source Range", 0.05f}, {"Max Zoom", 1.0f}, {"Rotation", 0.0f}},
   };
   struct Size {
     int32_t w, h;
   };
-  for (Size size : {Size{1, 1}, {2, 3}, {3, 3}, {15, 7}, {67, 33}, {160, 120}}) {
+  for (Size size : {Size{1, 1}, {2, 3}, {3, 3}, {15, 7}, {67, 33}, {160, 120}, {259, 4}, {4097, 5}}) {
     for (int32_t bpp : {3, 4}) {
       for (int threads : {1, 3, 8}) {
         SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << " x " << bpp << ", " << threads
@@ -264,7 +285,7 @@ TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
         GuardedImage zoom1(size.w, size.h, bpp), zoom2(size.w, size.h, bpp);
         uint8_t* const zooms[2] = {zoom1.data(), zoom2.data()};
         Values v = defaults();
-        for (int frame = 0; frame < 14; ++frame) {
+        for (int frame = 0; frame < int(2 * steps.size()); ++frame) {
           v = with(steps[std::size_t(frame) % steps.size()], v);
           fillInputs(in1, in2, frame);
           testsupport::withTeam(threads, [&] {
