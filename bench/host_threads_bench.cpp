@@ -12,6 +12,10 @@
 //   p99_x_alone     the slowest thread's 99th-percentile frame over alone_ms
 //   worst_ms        the longest frame of any thread
 //   count_ratio     the fewest frames of one thread over the most of another
+//   count_ratio_one_thread  the same with every thread's team one thread,
+//                   its own alone: how evenly the machine itself serves the
+//                   threads (memory-bound threads of a virtual machine may
+//                   run at different speeds), which no team can even out
 // Args: the library (index into kLibraries), the number of host threads.
 //
 // BM_AfterAStarter: a host thread pinned to one core, or in SCHED_IDLE, makes
@@ -39,6 +43,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -91,14 +96,15 @@ struct Layer {
   std::vector<double> times;
 };
 
-// Every layer's frames on a host thread of its own, at once, for `length`;
-// false when a frame failed.
+// Every layer's frames on a host thread of its own, at once, for `length`,
+// with teams of `team` threads (0: the default); false when a frame failed.
 bool together(const std::vector<Layer*>& layers, const std::vector<uint8_t>& picture,
-              std::chrono::milliseconds length) {
+              std::chrono::milliseconds length, int team = 0) {
   std::atomic<bool> stop{false}, failed{false};
   std::vector<std::thread> threads;
   for (Layer* layer : layers) {
     threads.emplace_back([&, layer] {
+      if (team > 0) omp_set_num_threads(team);
       if (!layer->run(picture, stop)) failed = true;
     });
   }
@@ -106,6 +112,16 @@ bool together(const std::vector<Layer*>& layers, const std::vector<uint8_t>& pic
   stop = true;
   for (auto& t : threads) t.join();
   return !failed;
+}
+
+// The fewest frames of one layer over the most of another.
+double fewestOverMost(const std::vector<std::unique_ptr<Layer>>& layers) {
+  std::size_t fewest = SIZE_MAX, most = 0;
+  for (const auto& layer : layers) {
+    fewest = std::min(fewest, layer->times.size());
+    most = std::max(most, layer->times.size());
+  }
+  return most > 0 ? double(fewest) / double(most) : 0.0;
 }
 
 void BM_HostThreads(benchmark::State& state) {
@@ -146,15 +162,17 @@ void BM_HostThreads(benchmark::State& state) {
       return;
     }
     double p50 = 0, p99 = 0, worst = 0, frames = 0;
-    double fewest = 1e300, most = 0;
     for (const auto& layer : layers) {
       p50 = std::max(p50, percentile(layer->times, 0.5));
       p99 = std::max(p99, percentile(layer->times, 0.99));
       worst = std::max(worst, percentile(layer->times, 1.0));
-      const auto count = double(layer->times.size());
-      frames += count;
-      fewest = std::min(fewest, count);
-      most = std::max(most, count);
+      frames += double(layer->times.size());
+    }
+    const double countRatio = fewestOverMost(layers);
+    for (auto& layer : layers) layer->times.clear();
+    if (!together(all, picture, kTogether, 1)) {
+      state.SkipWithError("a frame failed");
+      return;
     }
     state.counters["alone_ms"] = alone * 1e3;
     state.counters["alone_p99"] = percentile(aloneTimes, 0.99) / alone;
@@ -162,7 +180,8 @@ void BM_HostThreads(benchmark::State& state) {
     state.counters["p50_x_alone"] = p50 / alone;
     state.counters["p99_x_alone"] = p99 / alone;
     state.counters["worst_ms"] = worst * 1e3;
-    state.counters["count_ratio"] = most > 0 ? fewest / most : 0.0;
+    state.counters["count_ratio"] = countRatio;
+    state.counters["count_ratio_one_thread"] = fewestOverMost(layers);
   }
 }
 BENCHMARK(BM_HostThreads)
