@@ -23,7 +23,7 @@
 // ordinary host thread runs frames for a while:
 //   x_ordinary_starter  that thread's median frame over its median frame in a
 //                       copy whose first frames an ordinary thread made
-// Args: the library, the starter (1 pinned to one core, 2 SCHED_IDLE).
+// Args: the library, the case: the starter (1 pinned to one core, 2 SCHED_IDLE).
 //
 // BM_PinnedHost: one render thread runs frames of a fresh library copy, as a
 // host whose threads are pinned:
@@ -298,12 +298,12 @@ void BM_PinnedHost(benchmark::State& state) {
                    });
   }
 }
-BENCHMARK(BM_PinnedHost)
-    ->ArgsProduct({{0, 2}, {1, 2}})
-    ->ArgNames({"library", "case"})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Ripple1 and Morph1, two cases each, one iteration timed by hand.
+void ratioCases(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{0, 2}, {1, 2}})->ArgNames({"library", "case"})->Iterations(1)->UseManualTime();
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_PinnedHost)->Apply(ratioCases);
 
 void BM_AfterAStarter(benchmark::State& state) {
   const bool pinned = state.range(1) == 1;
@@ -321,11 +321,6 @@ void BM_AfterAStarter(benchmark::State& state) {
                    return std::pair{after, ordinary};
                  });
 }
-BENCHMARK(BM_AfterAStarter)
-    ->ArgsProduct({{0, 2}, {1, 2}})
-    ->ArgNames({"library", "starter"})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AfterAStarter)->Apply(ratioCases);
 
 }  // namespace
