@@ -97,8 +97,11 @@ Word dispatchUnchecked(const Deliverable& d, InfoRecords& info, uint32_t code, W
   }
 }
 
-Word answerCall(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode, Word input,
-                void* instance) noexcept {
+// Out of line, so that dispatch carries no exception table of its own: an
+// asynchronous cancel may land on any instruction of dispatch, and one that
+// lands where a table has no entry ends the process.
+[[gnu::noinline]] Word answerCall(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode,
+                                  Word input, void* instance) noexcept {
   try {
     if (needsInstance(functionCode) && instance == nullptr) return failure();
     std::optional<platform::HostCall> call;
@@ -112,17 +115,18 @@ Word answerCall(const Deliverable& deliverable, InfoRecords& info, uint32_t func
 }  // namespace
 
 // A cancel acted on inside the call (at a message's write, say) would unwind
-// through code that cannot be unwound: it waits until the library's state is
-// put back. The host's state is restored here, outside every noexcept frame
-// and not in a destructor, so that an asynchronous cancel acted on by the
-// restore unwinds into the host and runs its cleanup handlers. The type is
-// restored last: re-enabling an asynchronous cancel that is pending would
-// end the thread without PTHREAD_CANCELED as its result.
+// through noexcept frames and end the process: it waits until the call and
+// the library's state are done. The type goes deferred before the state is
+// disabled, for the C library acts on a cancel signal by the type alone. On
+// the way out the type is put back last, outside every noexcept frame, so
+// that a pending asynchronous cancel ends the thread there with
+// PTHREAD_CANCELED and its cleanup handlers; a deferred one waits for the
+// host's next cancellation point.
 Word dispatch(const Deliverable& deliverable, InfoRecords& info, uint32_t functionCode, Word input, void* instance) {
-  int state = PTHREAD_CANCEL_ENABLE, type = PTHREAD_CANCEL_DEFERRED;
+  int type = PTHREAD_CANCEL_DEFERRED, state = PTHREAD_CANCEL_ENABLE;
+  pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
   pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
   const Word result = answerCall(deliverable, info, functionCode, input, instance);
-  pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
   pthread_setcancelstate(state, nullptr);
   pthread_setcanceltype(type, nullptr);
   return result;

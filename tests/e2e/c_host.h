@@ -108,4 +108,42 @@ static inline int checkEach(int count, char** paths, int (*check)(const char*), 
   return failed;
 }
 
+/* The same with the children all at once; each child's standard error is
+ * kept apart and shown after its line. */
+static inline int checkAll(int count, char** paths, int (*check)(const char*), const char* passed) {
+  enum { kMost = 64 };
+  pid_t children[kMost];
+  FILE* errors[kMost];
+  if (count > kMost) return 2;
+  fflush(stdout);
+  fflush(stderr);
+  for (int i = 0; i < count; ++i) {
+    errors[i] = tmpfile();
+    children[i] = errors[i] == NULL ? -1 : fork();
+    if (children[i] < 0) return 2;
+    if (children[i] == 0) {
+      dup2(fileno(errors[i]), 2);
+      _exit(check(paths[i]));
+    }
+  }
+  int failed = 0;
+  for (int i = 0; i < count; ++i) {
+    int status = 0;
+    if (waitpid(children[i], &status, 0) != children[i]) return 2;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      printf("%s: %s\n", paths[i], passed);
+    } else {
+      fprintf(stderr, "%s: %s %d\n", paths[i], WIFEXITED(status) ? "exit status" : "ended by signal",
+              WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+      failed = 1;
+    }
+    fflush(stdout);
+    rewind(errors[i]);
+    char line[512];
+    while (fgets(line, sizeof line, errors[i]) != NULL) fputs(line, stderr);
+    fclose(errors[i]);
+  }
+  return failed;
+}
+
 #endif
