@@ -38,33 +38,46 @@ int CallersCores::addCaller() noexcept {
   if (::sched_getaffinity(0, sizeof mine, &mine) != 0) return count_.load(std::memory_order_relaxed);
   uint64_t words[kWords];
   std::memcpy(words, &mine, sizeof words);
-  bool grew = false;
-  for (int i = 0; i < kWords; ++i) {
-    if ((words[i] & ~words_[i].load(std::memory_order_relaxed)) != 0) {
-      words_[i].fetch_or(words[i], std::memory_order_relaxed);
-      grew = true;
-    }
-  }
-  if (!grew) return count_.load(std::memory_order_relaxed);
+  // Most callers bring nothing new: a look, with no lock.
+  const uint32_t before = sequence_.load(std::memory_order_acquire);
+  bool holds = (before & 1) == 0 && !forgotten_.load(std::memory_order_relaxed);
+  for (int i = 0; i < kWords && holds; ++i) holds = (words[i] & ~words_[i].load(std::memory_order_relaxed)) == 0;
+  const int counted = count_.load(std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (holds && sequence_.load(std::memory_order_relaxed) == before) return counted;
+
+  const std::lock_guard<std::mutex> lock(changing_);
+  const bool anew = forgotten_.exchange(false, std::memory_order_relaxed);
+  const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
+  sequence_.store(sequence + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
   int count = 0;
-  for (const auto& word : words_) count += __builtin_popcountll(word.load(std::memory_order_relaxed));
-  // Callers that grow it at once each count; the union only grows, so the
-  // largest count is the latest.
-  for (int seen = count_.load(std::memory_order_relaxed);
-       seen < count && !count_.compare_exchange_weak(seen, count, std::memory_order_relaxed);) {
+  for (int i = 0; i < kWords; ++i) {
+    const uint64_t word = anew ? words[i] : words[i] | words_[i].load(std::memory_order_relaxed);
+    words_[i].store(word, std::memory_order_relaxed);
+    count += __builtin_popcountll(word);
   }
-  version_.fetch_add(1, std::memory_order_release);
+  count_.store(count, std::memory_order_relaxed);
+  // Even again, after all of it: whoever reads this version reads this union.
+  sequence_.store(sequence + 2, std::memory_order_release);
   return count;
 }
 
-bool CallersCores::get(cpu_set_t& cores) const noexcept {
+bool CallersCores::get(cpu_set_t& cores, uint32_t& version) const noexcept {
   uint64_t words[kWords];
-  bool any = false;
-  for (int i = 0; i < kWords; ++i) {
-    words[i] = words_[i].load(std::memory_order_relaxed);
-    any = any || words[i] != 0;
+  for (int tries = 0;; ++tries) {
+    version = sequence_.load(std::memory_order_acquire);
+    if ((version & 1) == 0) {
+      for (int i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (sequence_.load(std::memory_order_relaxed) == version) break;
+    }
+    // A change is a few stores long, unless its thread was descheduled.
+    if (tries > 64) ::sched_yield();
   }
   std::memcpy(&cores, words, sizeof words);
+  bool any = false;
+  for (const uint64_t word : words) any = any || word != 0;
   return any;
 }
 

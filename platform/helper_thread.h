@@ -3,37 +3,49 @@
 // run on, the signals they take, their scheduling class, nice value and name.
 //
 // Helpers run on the cores of the host threads that call into the library:
-// the union of their sets, which grows when a caller brings cores it lacked
-// and never shrinks. A host that pins its first thread, which may never call,
-// or one caller among free ones, confines nothing; one whose only caller is
-// pinned keeps the team on that caller's cores; a taskset of the whole
-// process confines every caller, and so the team.
+// the union of the sets of the callers seen since the team last went idle,
+// which grows when a caller brings cores it lacked. A host that pins its
+// first thread, which may never call, or one caller among free ones, confines
+// nothing; one whose only caller is pinned keeps the team on that caller's
+// cores; a taskset of the whole process confines every caller, and so the
+// team. A confinement made while the host runs holds from the team's next
+// idle pause on, when the union starts anew.
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace platform::detail {
 
 class CallersCores {
  public:
-  // Adds the calling thread's cores; answers how many cores the union
-  // holds, or 0 when the kernel has told none.
+  // Adds the calling thread's cores, or starts the union anew with them when
+  // the team has gone idle since the last caller; answers how many cores the
+  // union holds, or 0 when the kernel has told none.
   int addCaller() noexcept;
 
-  // Changes with every growth, after the cores it adds.
-  uint32_t version() const noexcept { return version_.load(std::memory_order_acquire); }
+  // The team has gone idle: the next caller's cores start the union anew.
+  void forget() noexcept { forgotten_.store(true, std::memory_order_relaxed); }
 
-  // The union as it is now; false when it holds no core yet.
-  bool get(cpu_set_t& cores) const noexcept;
+  // Changes with every change of the union.
+  uint32_t version() const noexcept { return sequence_.load(std::memory_order_acquire); }
+
+  // The union as it is now, and its version, read together; false when it
+  // holds no core yet.
+  bool get(cpu_set_t& cores, uint32_t& version) const noexcept;
 
  private:
   static constexpr int kWords = sizeof(cpu_set_t) / sizeof(uint64_t);
+  // Odd while a change is being written: a reader that meets one, or sees
+  // the sequence move while it read, reads again.
+  std::atomic<uint32_t> sequence_{0};
   std::atomic<uint64_t> words_[kWords] = {};
-  std::atomic<uint32_t> version_{0};
   std::atomic<int> count_{0};
+  std::atomic<bool> forgotten_{false};
+  std::mutex changing_;  // one change at a time; held for no more than the writing
 };
 
 // Starts a detached thread that runs body(argument), with the host's

@@ -171,7 +171,7 @@ class Slots {
   static uint64_t publish(Slot& s, const detail::Loop& loop, int blocks, bool takeOver) {
     const uint64_t number = ++s.loops;
     s.loop = loop;
-    s.finished.word.store(0, std::memory_order_relaxed);
+    s.finished.reset(0);
     // The owner's first part is its own from the start.
     BlockWord* words = s.claims.load(std::memory_order_relaxed)->words;
     for (int b = 0; b < blocks; ++b) {
@@ -188,11 +188,9 @@ class Slots {
     runBlock(s, number, blocks, 0);
     if (takeOver) runUnstarted(s, number, blocks);
     const uint32_t total = uint32_t(blocks) * kParts;
-    const auto done = [&] { return s.finished.word.load(std::memory_order_acquire) == total; };
+    const auto done = [&] { return s.finished.load(std::memory_order_acquire) == total; };
     if (spin(done)) return;
-    for (uint32_t seen; (seen = s.finished.word.load()) != total;) {
-      s.finished.sleepWhile(seen, std::chrono::nanoseconds::max());
-    }
+    for (uint32_t seen; (seen = s.finished.load()) != total;) s.finished.sleepWhile(seen, std::chrono::nanoseconds::max());
   }
 
   // Helper `helper`'s round over the loops running now: its own block of
@@ -287,7 +285,7 @@ class Slots {
   // posted with it holds.
   static void runClaimed(Slot& s, int blocks, int block, int part) {
     runPart(s.loop, block, blocks, part);
-    if (s.finished.word.fetch_add(1) + 1 == uint32_t(blocks) * kParts) s.finished.wake();
+    s.finished.countTowards(uint32_t(blocks) * kParts);
   }
 
   // Runs the parts of block `block` of the slot's loop `number` that nobody
@@ -320,7 +318,7 @@ struct alignas(64) Helper {
   std::atomic<pthread_t> thread{kNoThread};  // its thread's while it runs
   // Bumped by 2 with each post, for its spin and its sleep; bit 0 set while
   // no thread runs it (before its first start, and once it has ended).
-  WaitWord posts;
+  WaitWord posts{1};
   // Its thread's only (and its starter's before it starts):
   uint64_t rounds = 0;
   uint32_t cores = 0;  // the version of the callers' cores it runs on
@@ -349,7 +347,7 @@ class Helpers {
     for (int i = 0; i < wanted; ++i) {
       Helper* h = record(i);
       if (h == nullptr) return i;
-      if ((h->posts.word.load() & 1) == 0) continue;
+      if ((h->posts.load() & 1) == 0) continue;
       if (Clock::now().time_since_epoch().count() < noStartBefore_.load(std::memory_order_relaxed)) return i;
       if (!keepRunning(*h, cores, body)) return i;
     }
@@ -360,22 +358,19 @@ class Helpers {
   void post(int count, const detail::CallersCores& cores, Body body) {
     Helper* h = first_.load(std::memory_order_acquire);
     for (int i = 0; i < count; ++i, h = h->next.load(std::memory_order_acquire)) {
-      if ((h->posts.word.fetch_add(2) & 1) != 0) {
-        // It ended after the loop's start saw it running.
-        keepRunning(*h, cores, body);
-      } else {
-        h->posts.wake();
-      }
+      // One that ended after the loop's start saw it running is started again.
+      if ((h->posts.add(2) & 1) != 0) keepRunning(*h, cores, body);
     }
   }
 
   // On the helper's thread: sleeps until a post after `seen` (true), or until
   // the helper has had none for the idle time and has ended (false): from
-  // then on its record is the next starter's.
-  static bool sleep(Helper& h, uint32_t seen) {
+  // then on its record is the next starter's. The last helper to end leaves
+  // the team idle, and the next caller's cores start the team's anew.
+  bool sleep(Helper& h, uint32_t seen, detail::CallersCores& cores) {
     const auto until = Clock::now() + std::chrono::milliseconds(gIdleMilliseconds.load(std::memory_order_relaxed));
     for (;;) {
-      if (h.posts.word.load() != seen) return true;
+      if (h.posts.load() != seen) return true;
       const auto now = Clock::now();
       if (now < until) {
         h.posts.sleepWhile(seen, until - now);
@@ -383,8 +378,10 @@ class Helpers {
       }
       // A later thread may be given the same handle.
       h.thread.store(kNoThread, std::memory_order_relaxed);
-      uint32_t quiet = seen;
-      if (h.posts.word.compare_exchange_strong(quiet, seen | 1)) return false;
+      if (h.posts.replace(seen, seen | 1)) {
+        if (running_.fetch_sub(1) == 1) cores.forget();
+        return false;
+      }
       h.thread.store(::pthread_self(), std::memory_order_relaxed);
       return true;
     }
@@ -401,7 +398,6 @@ class Helpers {
         Helper* made = create<Helper>();
         if (made == nullptr) return nullptr;
         made->index = i;
-        made->posts.word.store(1, std::memory_order_relaxed);
         if (link->compare_exchange_strong(h, made, std::memory_order_acq_rel)) {
           h = made;
         } else {
@@ -416,18 +412,20 @@ class Helpers {
   // Starts the helper's thread if none runs it. Of several threads that find
   // it ended at once, the one that clears the mark starts it.
   bool keepRunning(Helper& h, const detail::CallersCores& cores, Body body) {
-    if ((h.posts.word.load() & 1) == 0 || (h.posts.word.fetch_and(~1u) & 1) == 0) return true;
-    h.cores = cores.version();
+    if ((h.posts.load() & 1) == 0 || (h.posts.clearBits(1) & 1) == 0) return true;
+    running_.fetch_add(1);
     cpu_set_t set;
-    const bool known = cores.get(set);
+    const bool known = cores.get(set, h.cores);
     if (detail::startHelperThread(body, &h, known ? &set : nullptr) == 0) return true;
-    h.posts.word.fetch_or(1);
+    running_.fetch_sub(1);
+    h.posts.setBits(1);
     noStartBefore_.store((Clock::now() + detail::kThreadRetry).time_since_epoch().count(), std::memory_order_relaxed);
     return false;
   }
 
   std::atomic<Helper*> first_{nullptr};  // then each helper's next
   std::atomic<Clock::rep> noStartBefore_{0};
+  std::atomic<int> running_{0};  // helpers whose thread runs
 };
 
 // The library's team: helper threads that run parts of the loops host
@@ -474,19 +472,19 @@ class Team {
     h.thread.store(::pthread_self(), std::memory_order_relaxed);
     // The posts are read before each round: a loop that the round misses is
     // posted after the read, and the wait below sees it.
-    uint32_t seen = h.posts.word.load();
+    uint32_t seen = h.posts.load();
     for (;;) {
-      // A caller with cores the team lacked widened them since.
-      if (const uint32_t version = cores_.version(); version != h.cores) {
-        h.cores = version;
+      // The callers' cores changed since: a caller brought more, or they
+      // started anew after an idle pause while this helper was starting.
+      if (cores_.version() != h.cores) {
         cpu_set_t set;
-        if (cores_.get(set)) detail::moveCallingThread(set);
+        if (cores_.get(set, h.cores)) detail::moveCallingThread(set);
       }
       while (slots_.work(h.index, h.rounds++)) {
       }
-      const auto posted = [&] { return h.posts.word.load(std::memory_order_relaxed) != seen; };
-      if (!spin(posted) && !Helpers::sleep(h, seen)) return;
-      seen = h.posts.word.load();
+      const auto posted = [&] { return h.posts.load(std::memory_order_relaxed) != seen; };
+      if (!spin(posted) && !helpers_.sleep(h, seen, cores_)) return;
+      seen = h.posts.load();
     }
   }
 

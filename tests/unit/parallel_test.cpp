@@ -2,8 +2,9 @@
 // of nearly equal length, one per thread of the team the caller's OpenMP
 // setting asks for; small loops, loops inside loops and loops of a caller that
 // is itself in a parallel region on the calling thread; loops of several host
-// threads at once; helpers that end when idle, take the host's faults and
-// the process's cores; a child of fork. And the block-parallel copy.
+// threads at once; helpers that end when idle, leave the host's signals to
+// its threads but take its faults, and run on the cores of the threads that
+// call; a child of fork. And the block-parallel copy.
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -403,12 +404,25 @@ cpu_set_t firstCores(const cpu_set_t& from, int count) {
   return cores;
 }
 
-// Helpers run on the cores of the host threads that call, however a thread
-// that never calls is pinned, as many as those cores leave room for beside
-// the caller, in the process's scheduling class at its nice value whoever
-// started them. Each case in a child of fork, whose team starts with none;
-// the helpers are looked at while all of them are inside a loop, before any
-// could have had its idle time.
+// Waits, for 10 s at most, until every helper has ended; then gives those
+// that the next loop starts a long idle time, so that they stay while they
+// are looked at.
+bool teamWentIdle() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!helperThreads().empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  platform::detail::setIdleTime(std::chrono::seconds(60));
+  return helperThreads().empty();
+}
+
+// Helpers run on the cores of the host threads that have called since the
+// team last went idle, however a thread that never calls is pinned, as many
+// as those cores leave room for beside the caller, in the process's
+// scheduling class at its nice value whoever started them; a confinement
+// made while the host runs holds from the next idle pause on. Each case in a
+// child of fork, whose team starts with none; the helpers are looked at while
+// all of them are inside a loop, before any could have had its idle time.
 TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
   cpu_set_t process;
   ASSERT_EQ(::sched_getaffinity(0, sizeof process, &process), 0);
@@ -475,6 +489,57 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
          return wrong;
        },
        process, std::min(4, cores) - 1},
+      // A free caller's team, then a caller pinned to two cores whose larger
+      // loop starts more helpers: they run on the union too, not on their
+      // starter's cores.
+      {"a free caller's team, then a pinned caller that starts more helpers", 3,
+       [&](const auto& check) {
+         std::string wrong;
+         platform::detail::setIdleTime(std::chrono::seconds(60));
+         std::thread freeCaller([] { testsupport::withThreads(2, [] { runnersOf(64, kLarge); }); });
+         freeCaller.join();
+         std::thread pinned([&] { wrong = pin(two) ? check() : "the caller could not be pinned. "; });
+         pinned.join();
+         return wrong;
+       },
+       process, std::min(4, cores) - 1},
+      // Its only render thread pinned to two cores once it has rendered on
+      // all of them: from the team's next idle pause on, the team is there.
+      {"render thread pinned to two cores after its first loops, then a pause", 3,
+       [&](const auto& check) {
+         std::string wrong;
+         std::thread render([&] {
+           platform::detail::setIdleTime(std::chrono::milliseconds(20));
+           testsupport::withThreads(4, [] { runnersOf(64, kLarge); });
+           if (!pin(two)) wrong = "the render thread could not be pinned. ";
+           if (!teamWentIdle()) wrong += "the helpers did not end. ";
+           wrong += check();
+         });
+         render.join();
+         return wrong;
+       },
+       two, 1},
+      // The whole running process confined to two cores, helpers and all, as
+      // taskset -a -p does: from the team's next idle pause on, it stays there.
+      {"process confined to two cores while it runs, then a pause", 3,
+       [&](const auto& check) {
+         std::string wrong;
+         std::thread render([&] {
+           platform::detail::setIdleTime(std::chrono::milliseconds(20));
+           testsupport::withThreads(4, [] { runnersOf(64, kLarge); });
+           for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+             const pid_t thread = pid_t(std::stoi(task.path().filename().string()));
+             if (::sched_setaffinity(thread, sizeof two, &two) != 0 && ::gettid() == thread) {
+               wrong = "the process could not be confined. ";
+             }
+           }
+           if (!teamWentIdle()) wrong += "the helpers did not end. ";
+           wrong += check();
+         });
+         render.join();
+         return wrong;
+       },
+       two, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
