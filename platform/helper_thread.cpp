@@ -39,18 +39,12 @@ int CallersCores::addCaller() noexcept {
   uint64_t words[kWords];
   std::memcpy(words, &mine, sizeof words);
   // Most callers bring nothing new: a look, with no lock.
-  const uint32_t before = sequence_.load(std::memory_order_acquire);
-  bool holds = (before & 1) == 0 && !forgotten_.load(std::memory_order_relaxed);
+  bool holds = !forgotten_.load(std::memory_order_relaxed);
   for (int i = 0; i < kWords && holds; ++i) holds = (words[i] & ~words_[i].load(std::memory_order_relaxed)) == 0;
-  const int counted = count_.load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
-  if (holds && sequence_.load(std::memory_order_relaxed) == before) return counted;
+  if (holds) return count_.load(std::memory_order_relaxed);
 
   const std::lock_guard<std::mutex> lock(changing_);
   const bool anew = forgotten_.exchange(false, std::memory_order_relaxed);
-  const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
-  sequence_.store(sequence + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
   int count = 0;
   for (int i = 0; i < kWords; ++i) {
     const uint64_t word = anew ? words[i] : words[i] | words_[i].load(std::memory_order_relaxed);
@@ -58,26 +52,17 @@ int CallersCores::addCaller() noexcept {
     count += __builtin_popcountll(word);
   }
   count_.store(count, std::memory_order_relaxed);
-  // Even again, after all of it: whoever reads this version reads this union.
-  sequence_.store(sequence + 2, std::memory_order_release);
   return count;
 }
 
-bool CallersCores::get(cpu_set_t& cores, uint32_t& version) const noexcept {
+bool CallersCores::get(cpu_set_t& cores) const noexcept {
   uint64_t words[kWords];
-  for (int tries = 0;; ++tries) {
-    version = sequence_.load(std::memory_order_acquire);
-    if ((version & 1) == 0) {
-      for (int i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
-      if (sequence_.load(std::memory_order_relaxed) == version) break;
-    }
-    // A change is a few stores long, unless its thread was descheduled.
-    if (tries > 64) ::sched_yield();
+  bool any = false;
+  for (int i = 0; i < kWords; ++i) {
+    words[i] = words_[i].load(std::memory_order_relaxed);
+    any = any || words[i] != 0;
   }
   std::memcpy(&cores, words, sizeof words);
-  bool any = false;
-  for (const uint64_t word : words) any = any || word != 0;
   return any;
 }
 

@@ -30,18 +30,13 @@ class CallersCores {
   // The team has gone idle: the next caller's cores start the union anew.
   void forget() noexcept { forgotten_.store(true, std::memory_order_relaxed); }
 
-  // Changes with every change of the union.
-  uint32_t version() const noexcept { return sequence_.load(std::memory_order_acquire); }
-
-  // The union as it is now, and its version, read together; false when it
-  // holds no core yet.
-  bool get(cpu_set_t& cores, uint32_t& version) const noexcept;
+  // The union as it is now; false when it holds no core yet. Read while a
+  // caller changes it, it may hold part of the change: whoever moves onto it
+  // looks again later and moves again.
+  bool get(cpu_set_t& cores) const noexcept;
 
  private:
   static constexpr int kWords = sizeof(cpu_set_t) / sizeof(uint64_t);
-  // Odd while a change is being written: a reader that meets one, or sees
-  // the sequence move while it read, reads again.
-  std::atomic<uint32_t> sequence_{0};
   std::atomic<uint64_t> words_[kWords] = {};
   std::atomic<int> count_{0};
   std::atomic<bool> forgotten_{false};

@@ -321,7 +321,7 @@ struct alignas(64) Helper {
   WaitWord posts{1};
   // Its thread's only (and its starter's before it starts):
   uint64_t rounds = 0;
-  uint32_t cores = 0;  // the version of the callers' cores it runs on
+  cpu_set_t cores{};  // the callers' cores it was put on
 };
 
 // The helpers' lives: made and started as loops ask for them, ended after
@@ -414,9 +414,8 @@ class Helpers {
   bool keepRunning(Helper& h, const detail::CallersCores& cores, Body body) {
     if ((h.posts.load() & 1) == 0 || (h.posts.clearBits(1) & 1) == 0) return true;
     running_.fetch_add(1);
-    cpu_set_t set;
-    const bool known = cores.get(set, h.cores);
-    if (detail::startHelperThread(body, &h, known ? &set : nullptr) == 0) return true;
+    const bool known = cores.get(h.cores);
+    if (detail::startHelperThread(body, &h, known ? &h.cores : nullptr) == 0) return true;
     running_.fetch_sub(1);
     h.posts.setBits(1);
     noStartBefore_.store((Clock::now() + detail::kThreadRetry).time_since_epoch().count(), std::memory_order_relaxed);
@@ -476,9 +475,9 @@ class Team {
     for (;;) {
       // The callers' cores changed since: a caller brought more, or they
       // started anew after an idle pause while this helper was starting.
-      if (cores_.version() != h.cores) {
-        cpu_set_t set;
-        if (cores_.get(set, h.cores)) detail::moveCallingThread(set);
+      if (cpu_set_t now; cores_.get(now) && !CPU_EQUAL(&now, &h.cores)) {
+        h.cores = now;
+        detail::moveCallingThread(now);
       }
       while (slots_.work(h.index, h.rounds++)) {
       }

@@ -242,6 +242,66 @@ TEST(ParallelFor, AHostThreadsLoopRunsWhileAnothersIsInsideItsBody) {
   EXPECT_EQ(std::unique(runners.begin(), runners.end()) - runners.begin(), 4);
 }
 
+// No host thread's loops come first for every helper in every round: each
+// round starts at another of the loops running, and each helper at another
+// than the helper before it. A host thread holds the helpers inside its loop
+// while two others post theirs, A's first; once they are let go, each helper
+// runs its own block of both (a loop of one iteration a thread). A team whose
+// rounds all start at the first loop runs A's block first every time; here
+// some helper runs B's first.
+// (Rounds whose count differs from one try to the next: a few loops more or
+// less in between.)
+TEST(ParallelFor, HelpersRoundsDoNotAlwaysStartAtTheSameLoop) {
+  cpu_set_t cores;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof cores, &cores), 0);
+  const int helpers = std::min(4, CPU_COUNT(&cores)) - 1;
+  if (helpers < 1) GTEST_SKIP() << "one core: no helper";
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  std::mt19937 random{11};
+  int bFirst = 0, tries = 0;
+  testsupport::endsWithin(std::chrono::seconds(60), "rounds over three host threads' loops", [&] {
+    for (; tries < 50 && bFirst == 0; ++tries) {
+      testsupport::withThreads(4, [&] {
+        for (int extra = int(random() % 3); extra > 0; --extra) runnersOf(4, kLarge);
+      });
+      std::atomic<int> helpersHeld{0}, ownersIn{0}, next{0};
+      std::atomic<bool> release{false};
+      const int threads = helpers + 1;
+      std::vector<int> orderA(std::size_t(threads), -1), orderB(std::size_t(threads), -1);
+      const auto loopOf = [&](std::vector<int>& order) {
+        return std::thread([&] {
+          testsupport::withThreads(4, [&] {
+            platform::parallelFor(0, threads, kLarge, [&](int64_t i) {
+              order[std::size_t(i)] = next.fetch_add(1);
+              if (i == 0) ownersIn.fetch_add(1);
+            });
+          });
+        });
+      };
+      std::thread holder([&] {
+        testsupport::withThreads(4, [&] {
+          platform::parallelFor(0, threads, kLarge, [&](int64_t i) {
+            if (i != 0) helpersHeld.fetch_add(1);
+            while (!release.load()) std::this_thread::yield();
+          });
+        });
+      });
+      while (helpersHeld.load() < helpers) std::this_thread::yield();
+      std::thread a = loopOf(orderA);
+      while (ownersIn.load() < 1) std::this_thread::yield();
+      std::thread b = loopOf(orderB);
+      while (ownersIn.load() < 2) std::this_thread::yield();
+      release = true;
+      holder.join();
+      a.join();
+      b.join();
+      for (int i = 1; i <= helpers; ++i) bFirst += orderB[std::size_t(i)] < orderA[std::size_t(i)];
+    }
+  });
+  platform::detail::setOwnBlocksOnly(saved);
+  EXPECT_GT(bFirst, 0) << "in " << tries << " tries, every helper ran the first loop posted first";
+}
+
 // While several host calls are inside the library, each loop leaves a core to
 // every other call.
 TEST(ParallelFor, LoopsLeaveACoreToEachOtherHostCall) {
@@ -608,14 +668,135 @@ TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
   platform::detail::setIdleTime(savedIdle);
 }
 
+// Every helper sees every loop posted for it, whether it spins between loops
+// or sleeps: back to back, where a helper is still in its round when the next
+// loop is posted, and apart, where it has gone to sleep. Host threads ask for
+// teams of different sizes, so that the last helpers of the largest team are
+// posted by one host thread alone, and a later post of another's does not
+// make up for one missed. With every block on its own thread, a post a
+// helper misses, or one it is woken for before it can see it, holds that
+// loop until the helper's idle time, 10 s, is up (and for good, once the
+// helper has ended): a loop of a millisecond that takes seconds.
+TEST(ParallelFor, EveryPostReachesItsHelperWhetherItSpinsOrSleeps) {
+  const auto savedIdle = platform::detail::setIdleTime(std::chrono::seconds(10));
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  using std::chrono::microseconds;
+  struct Phase {
+    const char* name;
+    std::vector<int> teams;  // a host thread each, and the threads it asks for
+    int loops;
+    microseconds longestGap;  // between one host thread's loops
+  };
+  const Phase phases[] = {{"one host thread, back to back", {4}, 3000, microseconds(0)},
+                          {"seven host threads, back to back", {2, 3, 4, 5, 6, 7, 8}, 1000, microseconds(0)},
+                          {"three host threads, apart, so that the helpers sleep", {2, 4, 8}, 300, microseconds(3000)}};
+  for (const Phase& phase : phases) {
+    SCOPED_TRACE(phase.name);
+    std::atomic<int> wrong{0};
+    std::atomic<int64_t> longest{0};
+    testsupport::endsWithin(std::chrono::seconds(40), phase.name, [&] {
+      std::vector<std::thread> hostThreads;
+      for (const int team : phase.teams) {
+        hostThreads.emplace_back([&, team] {
+          std::mt19937 random{unsigned(team)};
+          std::vector<int> values(16);
+          testsupport::withThreads(team, [&] {
+            for (int loop = 0; loop < phase.loops; ++loop) {
+              const auto start = std::chrono::steady_clock::now();
+              platform::parallelFor(0, 16, kLarge, [&](int64_t i) { values[std::size_t(i)] = loop; });
+              const int64_t took = (std::chrono::steady_clock::now() - start).count();
+              for (int64_t seen = longest.load(); took > seen && !longest.compare_exchange_weak(seen, took);) {
+              }
+              wrong += int(std::count_if(values.begin(), values.end(), [&](int v) { return v != loop; }));
+              if (phase.longestGap.count() > 0) {
+                std::this_thread::sleep_for(phase.longestGap / 3 + microseconds(random() % phase.longestGap.count()));
+              }
+            }
+          });
+        });
+      }
+      for (auto& t : hostThreads) t.join();
+    });
+    EXPECT_EQ(wrong.load(), 0);
+    // Generous beside a loop's millisecond on a busy machine, short of the
+    // idle time that a missed post costs.
+    EXPECT_LT(std::chrono::steady_clock::duration(longest.load()), std::chrono::seconds(3)) << "the longest loop";
+  }
+  platform::detail::setOwnBlocksOnly(saved);
+  platform::detail::setIdleTime(savedIdle);
+}
+
+// A helper reads what was posted for it before each round, so that a loop
+// posted while the round runs, after the round looked at the slots, wakes it
+// for another. Here the rounds a helper makes after its last part are long:
+// other host threads hold every other slot, each with a loop that lasts the
+// whole test. The owner's last part is its third helper's, and it posts its
+// next loop a few microseconds later, drawn at random, so that the post
+// comes during those rounds now and then. That helper is the owner's alone
+// (the others ask for two threads), so that no post of theirs makes up for a
+// missed one: that loop waits for the helper's idle time, and then for good.
+TEST(ParallelFor, ALoopPostedWhileItsHelperIsInARoundIsRun) {
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 4) {
+    GTEST_SKIP() << "fewer than 4 cores: no helper of one host thread's alone";
+  }
+  const auto savedIdle = platform::detail::setIdleTime(std::chrono::seconds(10));
+  const bool saved = platform::detail::setOwnBlocksOnly(true);
+  constexpr int kHolders = 63, kLoops = 5000;
+  std::atomic<bool> done{false};
+  std::atomic<int> holding{0}, wrong{0};
+  std::atomic<int64_t> longest{0};
+  testsupport::endsWithin(std::chrono::seconds(40), "a helper's loops posted during its rounds", [&] {
+    std::vector<std::thread> holders;
+    for (int h = 0; h < kHolders; ++h) {
+      holders.emplace_back([&] {
+        testsupport::withThreads(2, [&] {
+          platform::parallelFor(0, 2, kLarge, [&](int64_t i) {
+            if (i != 0) return;
+            holding.fetch_add(1);
+            while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          });
+        });
+      });
+    }
+    while (holding.load() < kHolders) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<int> values(4);
+    std::mt19937 random{5};
+    testsupport::withThreads(4, [&] {
+      for (int loop = 0; loop < kLoops; ++loop) {
+        const auto posted = std::chrono::steady_clock::now() + std::chrono::nanoseconds(random() % 3000);
+        while (std::chrono::steady_clock::now() < posted) {
+        }
+        const auto start = std::chrono::steady_clock::now();
+        platform::parallelFor(0, 4, kLarge, [&](int64_t i) {
+          // The third helper's part ends last.
+          if (i == 3) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(3);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+          }
+          values[std::size_t(i)] = loop;
+        });
+        longest = std::max<int64_t>(longest.load(), (std::chrono::steady_clock::now() - start).count());
+        wrong += int(std::count_if(values.begin(), values.end(), [&](int v) { return v != loop; }));
+      }
+    });
+    done = true;
+    for (auto& t : holders) t.join();
+  });
+  platform::detail::setOwnBlocksOnly(saved);
+  platform::detail::setIdleTime(savedIdle);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LT(std::chrono::steady_clock::duration(longest.load()), std::chrono::seconds(3)) << "the longest loop";
+}
+
 // Loops of more host threads at once than the team has slots: each runs
 // whole, none waits for another to end. Every loop's first iteration waits
 // until the first iterations of all of them have begun, so that a loop that
 // waited for a slot would never begin, and each iteration counts its runs.
 TEST(ParallelFor, LoopsOfMoreHostThreadsThanSlotsAllRunAtOnce) {
   constexpr int kHostThreads = 65, kCount = 16;
-  std::atomic<int> begun{0};
-  std::atomic<bool> gaveUp{false};
+  std::atomic<int> begun{0}, begunWhenGivenUp{-1};
   std::vector<std::vector<std::atomic<int>>> runs(kHostThreads);
   for (auto& loop : runs) loop = std::vector<std::atomic<int>>(kCount);
   testsupport::endsWithin(std::chrono::seconds(60), "loops of 65 host threads", [&] {
@@ -628,8 +809,8 @@ TEST(ParallelFor, LoopsOfMoreHostThreadsThanSlotsAllRunAtOnce) {
             if (i != 0) return;
             begun.fetch_add(1);
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (begun.load() < kHostThreads && !gaveUp.load()) {
-              if (std::chrono::steady_clock::now() > until) gaveUp = true;
+            while (begun.load() < kHostThreads && begunWhenGivenUp.load() < 0) {
+              if (std::chrono::steady_clock::now() > until) begunWhenGivenUp = begun.load();
               std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
           });
@@ -638,7 +819,8 @@ TEST(ParallelFor, LoopsOfMoreHostThreadsThanSlotsAllRunAtOnce) {
     }
     for (auto& t : hostThreads) t.join();
   });
-  EXPECT_FALSE(gaveUp.load()) << begun.load() << " of " << kHostThreads << " loops began within 20 s of each other";
+  EXPECT_EQ(begunWhenGivenUp.load(), -1) << "loops waited for others to end: 20 s after the first began, only "
+                                         << begunWhenGivenUp.load() << " of " << kHostThreads << " had begun";
   for (int t = 0; t < kHostThreads; ++t) {
     for (int i = 0; i < kCount; ++i) EXPECT_EQ(runs[std::size_t(t)][std::size_t(i)].load(), 1) << "loop " << t << ", iteration " << i;
   }
