@@ -3,8 +3,14 @@
 // some or all of a team's threads cannot start, frames keep their bytes and
 // the process goes on. A few seconds after the last frame, a process that
 // ran every library holds no threads of theirs.
+//
+// The libraries' threads are counted as they start and end, each by the
+// library whose code it runs, not by the process's thread count: helpers of
+// other libraries that a test did not start may end while it runs.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -12,12 +18,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +37,63 @@
 #include "tests/support/page_opener.h"
 #include "tests/support/session.h"
 #include "tests/support/shipped.h"
+
+namespace {
+
+// The threads started to run the code of one loaded library.
+struct LibraryThreads {
+  std::atomic<const void*> base{nullptr};  // where it is loaded
+  std::atomic<int> started{0}, refused{0}, running{0};
+};
+
+LibraryThreads gLibraries[256];
+
+LibraryThreads* libraryOf(const void* code) {
+  Dl_info info{};
+  if (::dladdr(code, &info) == 0 || info.dli_fbase == nullptr) return nullptr;
+  for (LibraryThreads& library : gLibraries) {
+    const void* base = nullptr;
+    if (library.base.compare_exchange_strong(base, info.dli_fbase) || base == info.dli_fbase) return &library;
+  }
+  return nullptr;
+}
+
+struct Start {
+  void* (*body)(void*);
+  void* argument;
+  LibraryThreads* library;
+};
+
+void* counted(void* start) {
+  const Start s = *static_cast<Start*>(start);
+  std::free(start);
+  void* result = s.body(s.argument);
+  s.library->running.fetch_sub(1);
+  return result;
+}
+
+}  // namespace
+
+// The libraries, loaded after this program, bind to this pthread_create.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),
+                              void* argument) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto real = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+  LibraryThreads* library = libraryOf(reinterpret_cast<const void*>(body));
+  auto* start = library == nullptr ? nullptr : static_cast<Start*>(std::malloc(sizeof(Start)));
+  if (start == nullptr) return real(thread, attributes, body, argument);
+  *start = {body, argument, library};
+  library->running.fetch_add(1);
+  const int error = real(thread, attributes, counted, start);
+  if (error == 0) {
+    library->started.fetch_add(1);
+  } else {
+    library->running.fetch_sub(1);
+    library->refused.fetch_add(1);
+    std::free(start);
+  }
+  return error;
+}
 
 namespace {
 
@@ -64,6 +129,32 @@ Sessions everyLibrary() {
   return sessions;
 }
 
+struct Threads {
+  int started = 0, refused = 0, running = 0;
+};
+
+// The threads of each session's library, as counted so far.
+std::vector<Threads> threadsOf(const Sessions& sessions) {
+  std::vector<Threads> counts;
+  for (const auto& s : sessions) {
+    const LibraryThreads* library = libraryOf(s->plugin.info());
+    counts.push_back(library == nullptr ? Threads{-1, -1, -1}
+                                        : Threads{library->started.load(), library->refused.load(),
+                                                  library->running.load()});
+  }
+  return counts;
+}
+
+Threads total(const std::vector<Threads>& counts) {
+  Threads sum;
+  for (const Threads& c : counts) {
+    sum.started += c.started;
+    sum.refused += c.refused;
+    sum.running += c.running;
+  }
+  return sum;
+}
+
 Frame input(int frame) { return testsupport::noise(std::size_t(kWidth) * kHeight * kBpp, frame); }
 
 // Frame `frame` of every session; its answer, when not 0, in its place.
@@ -85,21 +176,27 @@ struct Cap {
 
 constexpr int kCappedFrames = 3;
 
-// In a child of fork: every library's frames with no cap; then, on fresh
-// copies, a first frame on one thread (a frame's buffers are taken then),
-// frames under the cap and one more with the cap lifted. The teams of the
-// first copies keep their threads and stacks, so the cap leaves room for the
-// second ones' alone; nothing else is allocated under it. Answers how many
-// threads the capped frames started, a line, and what went wrong.
+// In a child of fork: instances of every library and their frames with no
+// cap, all on one thread, so that no thread is started that could end under
+// the cap and leave room; then, on fresh copies made on one thread too, a
+// first frame on one thread (a frame's buffers are taken then), frames under
+// the cap and one more with the cap lifted. Nothing else is allocated under it. Answers how many of the
+// capped copies' threads started and how many were refused under the cap, a
+// line, and what went wrong.
 std::string framesUnderCap(const Cap& cap) {
-  Sessions reference = everyLibrary(), capped = everyLibrary();
-  const std::size_t libraries = capped.size(), frames = kCappedFrames + 2;
+  Sessions reference, capped;
+  const std::size_t frames = kCappedFrames + 2;
   std::vector<Frame> inputs;
   std::vector<std::vector<Frame>> expected;
-  for (std::size_t f = 0; f < frames; ++f) {
-    inputs.push_back(input(int(f)));
-    expected.push_back(nextFrames(reference, int(f)));
-  }
+  testsupport::withThreads(1, [&] {
+    reference = everyLibrary();
+    capped = everyLibrary();
+    for (std::size_t f = 0; f < frames; ++f) {
+      inputs.push_back(input(int(f)));
+      expected.push_back(nextFrames(reference, int(f)));
+    }
+  });
+  const std::size_t libraries = capped.size();
   enum Outcome { kSame, kDiffers, kFailed };
   std::vector<Outcome> outcomes(frames * libraries, kSame);
   Frame work(inputs[0].size());
@@ -111,14 +208,14 @@ std::string framesUnderCap(const Cap& cap) {
     }
   };
   testsupport::withThreads(1, [&] { frame(0); });
-  const int before = threadsNow();
+  const Threads beforeCap = total(threadsOf(capped));
   rlimit saved{};
   ::getrlimit(cap.resource, &saved);
   rlimit limit = saved;
   if (cap.resource == RLIMIT_AS) {
     limit.rlim_cur = addressSpaceNow() + cap.room;
   } else {
-    limit.rlim_cur = rlim_t(before) + cap.room;
+    limit.rlim_cur = rlim_t(threadsNow()) + cap.room;
     // The cap counts every thread of the user and holds nobody with root's
     // powers: as a user of its own, the process's threads are all it counts.
     if (::geteuid() == 0) {
@@ -130,20 +227,23 @@ std::string framesUnderCap(const Cap& cap) {
   if (::setrlimit(cap.resource, &limit) != 0) return "skip: setrlimit refused";
   for (std::size_t f = 1; f <= kCappedFrames; ++f) frame(f);
   ::setrlimit(cap.resource, &saved);
-  const int started = threadsNow() - before;
+  Threads underCap = total(threadsOf(capped));
+  underCap.started -= beforeCap.started;
+  underCap.refused -= beforeCap.refused;
   // A team refused a thread tries again only after a while.
   std::this_thread::sleep_for(platform::detail::kThreadRetry);
   frame(frames - 1);
   std::ostringstream wrong;
-  if (started >= int(libraries) * (kTeam - 1)) wrong << "the cap let every thread start. ";
-  if (threadsNow() - before <= started) wrong << "no team grew once the cap was lifted. ";
+  if (underCap.refused == 0) wrong << "the cap refused no thread. ";
+  if (total(threadsOf(capped)).started <= beforeCap.started + underCap.started) wrong << "no team grew once the cap was lifted. ";
   for (std::size_t f = 0; f < frames; ++f) {
     for (std::size_t s = 0; s < libraries; ++s) {
       const Outcome outcome = outcomes[f * libraries + s];
       if (outcome != kSame) wrong << "library " << s << ", frame " << f << (outcome == kFailed ? " failed. " : " differs. ");
     }
   }
-  return std::to_string(started) + "\n" + wrong.str();
+  return std::to_string(underCap.started) + " threads started and " + std::to_string(underCap.refused) +
+         " refused under the cap\n" + wrong.str();
 }
 
 // Under caps that leave a team some or none of its threads, every frame gives
@@ -199,7 +299,7 @@ TEST(Team, UnderACapOnThreadsOrAddressSpaceFramesKeepTheirBytes) {
       ADD_FAILURE() << "no report: " << text;
       continue;
     }
-    std::printf("%s: %s threads started under the cap\n", child.cap->name, text.substr(0, line).c_str());
+    std::printf("%s: %s\n", child.cap->name, text.substr(0, line).c_str());
     EXPECT_EQ(text.substr(line + 1), "");
   }
 }
@@ -236,28 +336,33 @@ TEST(Team, AHostsFaultHandlerRunsForFaultsOnTheTeamsThreads) {
 }
 
 // Each library's helpers end after a few idle seconds; the next frame starts
-// them again.
+// them again. Counted for these copies alone: those that earlier tests
+// started end in their own time.
 TEST(Team, ThreadsOfEveryLibraryEndSoonAfterTheLastFrame) {
-  const int before = threadsNow();
   Sessions sessions = everyLibrary();
   testsupport::withThreads(kTeam, [&] {
     for (int f = 0; f < 2; ++f) nextFrames(sessions, f);
   });
   const auto lastFrame = Clock::now();
-  EXPECT_GT(threadsNow(), before);
-  while (threadsNow() > before && Clock::now() - lastFrame < std::chrono::seconds(10)) {
+  const std::vector<Threads> first = threadsOf(sessions);
+  while (total(threadsOf(sessions)).running > 0 && Clock::now() - lastFrame < std::chrono::seconds(10)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_LE(threadsNow(), before) << "ten seconds after the last frame";
-  std::printf("%d threads beyond the process's own %.1f s after the last frame\n", threadsNow() - before,
-              std::chrono::duration<double>(Clock::now() - lastFrame).count());
+  EXPECT_EQ(total(threadsOf(sessions)).running, 0) << "threads running ten seconds after the last frame";
+  std::printf("%d threads of %d started still run %.1f s after the last frame\n", total(threadsOf(sessions)).running,
+              total(first).started, std::chrono::duration<double>(Clock::now() - lastFrame).count());
   // A team whose restart is broken could hold the frame up for good.
   testsupport::endsWithin(std::chrono::seconds(10), "the frames after the teams had ended", [&] {
     testsupport::withThreads(kTeam, [&] {
       for (const Frame& f : nextFrames(sessions, 2)) EXPECT_EQ(f.size(), std::size_t(kWidth) * kHeight * kBpp);
     });
   });
-  EXPECT_GT(threadsNow(), before);
+  const std::vector<Threads> again = threadsOf(sessions);
+  for (std::size_t s = 0; s < sessions.size(); ++s) {
+    SCOPED_TRACE("library " + std::to_string(s));
+    EXPECT_GT(first[s].started, 0) << "no thread started for its first frames";
+    EXPECT_GT(again[s].started, first[s].started) << "no thread started again after they had ended";
+  }
 }
 
 }  // namespace
