@@ -20,7 +20,7 @@ frames=$(readelf --debug-dump=frames "$so" 2>/dev/null | awk '
   END { for (s in table) print s, table[s] }')
 failed=0
 for start in $starts; do
-  entry=$(echo "$frames" | awk -v s="$start" '$1 == s {print $2}')
+  entry=$(echo "$frames" | awk -v s="$start" '($1 "") == s {print $2}')
   name=$(nm -C "$so" | grep "^$start " | head -n 1 | cut -d' ' -f3-)
   if [ -z "$entry" ]; then
     echo "$so: $name has no unwind entry"; failed=1
