@@ -695,6 +695,15 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kUsage,
        "no plug-in named \"Qov3DA\": there is no plug-in folder {dir}/none; build the plug-ins, or give --plugin-dir "
        "or a path\n"},
+      // What a script's unset variable gives: no plug-in would run, and the
+      // frames would pass through unchanged.
+      {"an empty plug-in", {"", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: \"\" names no plug-in: give a plug-in's name (Qov3DMorph1) or its path\n"},
+      {"an empty plug-in, raw frames",
+       {"", "-i", "-", "--size", "8x8", "-o", "-"},
+       std::string(8 * 8 * 4, 'x'),
+       kUsage,
+       "qov-host: \"\" names no plug-in"},
       {"the gallery and no plug-in folder",
        {"--gallery", "{out}/g", "--plugin-dir", "{dir}/none"},
        "",

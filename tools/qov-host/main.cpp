@@ -265,6 +265,9 @@ Options parse(int argc, char** argv) {
       o.quiet = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
+    } else if (arg.empty()) {
+      // What an unset variable gives in a script: no plug-in would run, and the frames pass through unchanged.
+      throw UsageError("\"\" names no plug-in: give a plug-in's name (Qov3DMorph1) or its path");
     } else if (o.plugin.empty()) {
       o.plugin = arg;
     } else {
