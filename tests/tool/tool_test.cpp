@@ -1087,9 +1087,43 @@ TEST(ToolPluginNames, ANameIsLookedUpInThePluginFolderAlone) {
     EXPECT_EQ(byPath.status, kFailed);
     EXPECT_TRUE(byPath.err.starts_with("qov-host: " + c.asPath)) << byPath.err;
   }
-  const ToolRun so = runTool(scratch, {"Qov3DStandIn1.so", "--plugin-dir", plugins.string(), "-o", "-"});
-  EXPECT_EQ(so.status, kFailed);
-  EXPECT_EQ(so.err, "qov-host: Qov3DStandIn1.so: no such file\n");
+}
+
+// A word with ".so" and no "/" is a path in the current folder. Where nothing
+// is there, the name without ".so" was most likely meant: a wrong command line,
+// whose answer says what that name loads, or, as for any name, what the
+// plug-in folder holds. A file that is there is loaded.
+TEST(ToolPluginNames, ANameWithSoWhereNoFileIsSaysWhatTheNameWithoutItLoads) {
+  Scratch scratch;
+  const fs::path plugins = scratch.root() / "plugins";
+  fs::create_directories(plugins);
+  fs::copy_file(QOV_TEST_SHELL_SO, plugins / "Qov3DStandIn1.so");
+  const std::string more = "\nqov-host --help tells more.\n";
+  const struct {
+    const char* word;
+    std::string err;
+  } cases[] = {
+      {"Qov3DStandIn1.so", "qov-host: Qov3DStandIn1.so: no such file here; its name without .so, Qov3DStandIn1, names "
+                           "the plug-in in " + plugins.string() + more},
+      {"Qov3DOther1.so", "qov-host: Qov3DOther1.so: no such file here, and no plug-in named \"Qov3DOther1\" in " +
+                             plugins.string() + "; it holds Qov3DStandIn1" + more},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{c.word, "--size", "8x8", "-o", "-"}, std::vector<std::string>{"--info", c.word}}) {
+      std::vector<std::string> withFolder = args;
+      withFolder.insert(withFolder.end(), {"--plugin-dir", plugins.string()});
+      const ToolRun run = runTool(scratch, withFolder);
+      EXPECT_EQ(run.status, kUsage);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  fs::copy_file(QOV_TEST_SHELL_SO, scratch.root() / "Qov3DStandIn1.so");
+  const ToolRun here = runTool(scratch, {"--info", "Qov3DStandIn1.so", "--plugin-dir", plugins.string()});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(parseInfo(here.out).fields["file"], "Qov3DStandIn1.so");
 }
 
 // Usage on request on standard output; without any argument on standard
