@@ -1359,14 +1359,22 @@ TEST(ToolTestCard, MovesWhileBarsAndBordersStayPut) {
 // ---------------------------------------------------------------- PNG input
 
 // The peak resident size a run reading a still is held to, and the address
-// space it runs in, as small (but none under a sanitizer, whose own
-// reservations need more).
-constexpr long kBoundKilobytes = 256 * 1024;
+// space it runs in, four times as large, so that a run that would take memory
+// without end passes the bound before the cap stops it. A sanitizer's own
+// reservations need more than any such cap, and the test's pages that its
+// allocator keeps count in a forked child's peak: there no cap, and a larger
+// bound. The CPU time such a run is held to, where it matters: far more than
+// the few hundredths of a second a still of a few megabytes takes, busy
+// machine or not (unlike the time on the clock, CPU time does not grow with
+// the load), and far less than work that grows with what the file inflates to.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kBoundKilobytes = 256 * 1024;
 constexpr rlim_t kAddressSpace = RLIM_INFINITY;
 #else
-constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
+constexpr long kBoundKilobytes = 64 * 1024;
+constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes * 4} << 10;
 #endif
+constexpr double kBoundCpuSeconds = 1;
 
 // A PNG written byte by byte (stored deflate blocks), so the test knows every
 // sample without a PNG library of its own.
@@ -1399,6 +1407,16 @@ std::string pngFile(uint32_t w, uint32_t h, int depth, int colourType, const std
       bigEndian(w) + bigEndian(h) + static_cast<char>(depth) + static_cast<char>(colourType) + std::string(3, '\0');
   return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + extra + pngChunk("IDAT", zlib) +
          pngChunk("IEND", "");
+}
+
+// `data` as zlib packs it best; empty where it fails.
+std::string zlibPacked(const std::string& data) {
+  std::string out(compressBound(data.size()), '\0');
+  uLongf size = out.size();
+  const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                               reinterpret_cast<const Bytef*>(data.data()), data.size(), Z_BEST_COMPRESSION);
+  out.resize(result == Z_OK ? size : 0);
+  return out;
 }
 
 std::string bytes(std::initializer_list<int> values) {
@@ -1447,7 +1465,8 @@ TEST(ToolPng, ReadsEveryKindOfPngAsItsStoredSamples) {
 // A few dozen bytes that claim a huge picture are refused from the header,
 // before anything is allocated for the pixels: the child's resident size
 // stays far below even one row of such a frame set. A side at the limit is
-// read.
+// read. (The child is forked: a spawned one's peak would count the test's
+// own, from every test before it.)
 TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
   Scratch scratch;
   const struct {
@@ -1462,7 +1481,7 @@ TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
     const std::size_t rowBytes = std::min<std::size_t>(c.width, 16384) + 1;
     const fs::path path = scratch.root() / "claim.png";
     writeFile(path, pngFile(c.width, c.height, 8, 0, std::string(rowBytes, '\0')));
-    const ToolRun run = runTool(scratch, {"-i", path.string(), "-o", "-"});
+    const ToolRun run = runBounded(scratch, {"-i", path.string(), "-o", "-"}, kAddressSpace, std::chrono::seconds(60));
     EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
     if (c.read) {
       EXPECT_EQ(run.status, 0) << run.err;
@@ -1555,23 +1574,13 @@ TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
 
 // A text chunk costs what it inflates to, not its bytes in the file: a 3 MB
 // file of one pixel and 400 zTXt chunks that each inflate to 7.9 MB took
-// gigabytes and many seconds to read. The still is read within the address
-// space and the CPU time a file of its size deserves, and so is one of 1000
-// compressed iTXt chunks, as many text chunks as libpng keeps (the CPU time,
-// unlike the time on the clock, does not grow on a busy machine; the
-// deadline only ends a run that went wrong).
+// gigabytes and many seconds to read. The still is read within the peak size
+// and the CPU time a file of its size deserves, and so is one of 1000
+// compressed iTXt chunks, as many text chunks as libpng keeps (the deadline
+// only ends a run that went wrong).
 TEST(ToolPng, CompressedTextChunksAreReadWithinSmallBounds) {
   Scratch scratch;
-  constexpr double kBoundSeconds = 5;
-  const std::string deflated = [] {
-    const std::string text(7'900'000, 'a');
-    std::string out(compressBound(text.size()), '\0');
-    uLongf size = out.size();
-    const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                                 reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_BEST_COMPRESSION);
-    out.resize(result == Z_OK ? size : 0);
-    return out;
-  }();
+  const std::string deflated = zlibPacked(std::string(7'900'000, 'a'));
   ASSERT_FALSE(deflated.empty());
   const struct {
     const char* what;
@@ -1593,7 +1602,7 @@ TEST(ToolPng, CompressedTextChunksAreReadWithinSmallBounds) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, bytes({0x80, 0x80, 0x80, 0xff}));
     EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
-    EXPECT_LT(run.cpuSeconds, kBoundSeconds);
+    EXPECT_LT(run.cpuSeconds, kBoundCpuSeconds);
   }
 }
 
