@@ -1392,6 +1392,13 @@ std::string pngChunk(const std::string& type, const std::string& data) {
   return bigEndian(static_cast<uint32_t>(data.size())) + body + bigEndian(~crc);
 }
 
+// The signature and the header chunk.
+std::string pngHeader(uint32_t w, uint32_t h, int depth, int colourType, int interlace = 0) {
+  const std::string header = bigEndian(w) + bigEndian(h) + static_cast<char>(depth) + static_cast<char>(colourType) +
+                             std::string(2, '\0') + static_cast<char>(interlace);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+}
+
 std::string pngFile(uint32_t w, uint32_t h, int depth, int colourType, const std::string& scanlines,
                     const std::string& extra = "") {
   uint32_t a = 1, b = 0;
@@ -1403,10 +1410,7 @@ std::string pngFile(uint32_t w, uint32_t h, int depth, int colourType, const std
   const std::string zlib = std::string("\x78\x01\x01", 3) + static_cast<char>(n & 0xFF) + static_cast<char>(n >> 8) +
                            static_cast<char>(~n & 0xFF) + static_cast<char>((~n >> 8) & 0xFF) + scanlines +
                            bigEndian((b << 16) | a);
-  const std::string header =
-      bigEndian(w) + bigEndian(h) + static_cast<char>(depth) + static_cast<char>(colourType) + std::string(3, '\0');
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + extra + pngChunk("IDAT", zlib) +
-         pngChunk("IEND", "");
+  return pngHeader(w, h, depth, colourType) + extra + pngChunk("IDAT", zlib) + pngChunk("IEND", "");
 }
 
 // `data` as zlib packs it best; empty where it fails.
@@ -1602,6 +1606,67 @@ TEST(ToolPng, CompressedTextChunksAreReadWithinSmallBounds) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, bytes({0x80, 0x80, 0x80, 0xff}));
     EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
+    EXPECT_LT(run.cpuSeconds, kBoundCpuSeconds);
+  }
+}
+
+// Raw deflate of `data` ended by a full flush: byte-aligned, and referring to
+// nothing before it, so that several such may follow one another in a stream.
+// Empty where it fails.
+std::string flushedDeflate(const std::string& data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, data.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&z, Z_FULL_FLUSH);
+  out.resize(result == Z_OK && z.avail_in == 0 ? out.size() - z.avail_out : 0);
+  deflateEnd(&z);
+  return out;
+}
+
+// Image data whose stream goes on past the last row, with zeros no row takes,
+// costs no more than its bytes in the file: 4 MB of it, 4 GiB inflated, took
+// seconds of CPU time, a second for each megabyte. The stream is whole and
+// its checksum right, so only the work done on it tells. An interlaced image,
+// whose rows end with its last pass, is read within the same bound.
+TEST(ToolPng, ImageDataPastTheLastRowIsNotInflated) {
+  Scratch scratch;
+  const std::string row = bytes({0, 0x80});
+  const std::string zeros(std::size_t{16} << 20, '\0');
+  const std::string rowBlocks = flushedDeflate(row);
+  const std::string zerosBlocks = flushedDeflate(zeros);
+  ASSERT_FALSE(rowBlocks.empty());
+  ASSERT_FALSE(zerosBlocks.empty());
+  std::string stream = std::string("\x78\xda", 2) + rowBlocks;
+  uLong checksum = adler32(1, reinterpret_cast<const Bytef*>(row.data()), static_cast<uInt>(row.size()));
+  const uLong zerosChecksum = adler32(1, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+  for (int i = 0; i < 256; ++i) {
+    stream += zerosBlocks;
+    checksum = adler32_combine(checksum, zerosChecksum, static_cast<z_off_t>(zeros.size()));
+  }
+  stream += std::string("\x03\x00", 2) + bigEndian(static_cast<uint32_t>(checksum));  // an empty last block
+  const struct {
+    const char* what;
+    int interlace;
+    std::size_t idatBytes;
+  } cases[] = {
+      {"one IDAT chunk", 0, stream.size()},
+      {"interlaced, in IDAT chunks of 8 KiB", 1, 8192},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = pngHeader(1, 1, 8, 0, c.interlace);
+    for (std::size_t at = 0; at < stream.size(); at += c.idatBytes) {
+      file += pngChunk("IDAT", stream.substr(at, c.idatBytes));
+    }
+    const fs::path path = scratch.root() / "long.png";
+    writeFile(path, file + pngChunk("IEND", ""));
+    const ToolRun run = runBounded(scratch, {"-i", path.string(), "-o", "-"}, kAddressSpace, std::chrono::seconds(120));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, bytes({0x80, 0x80, 0x80, 0xff}));
     EXPECT_LT(run.cpuSeconds, kBoundCpuSeconds);
   }
 }
