@@ -1671,6 +1671,38 @@ TEST(ToolPng, ImageDataPastTheLastRowIsNotInflated) {
   }
 }
 
+// A still whose memory cannot be had is named with its size, in one line: one
+// whose pixels alone pass the address space, and one that is read but leaves
+// no room for the two frames a run holds beside it.
+TEST(ToolPng, AStillThatCannotBeHeldIsNamedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own reservations do not fit under a cap";
+#else
+  Scratch scratch;
+  const std::string large = (scratch.root() / "large.png").string();
+  writeFile(large, pngFile(16384, 16384, 8, 0, std::string(16385, '\0')));  // one row: the rest is never reached
+  const std::string read = (scratch.root() / "read.png").string();
+  const std::string rows = zlibPacked(std::string(std::size_t{6001} * 6000, '\0'));
+  ASSERT_FALSE(rows.empty());
+  writeFile(read, pngHeader(6000, 6000, 8, 0) + pngChunk("IDAT", rows) + pngChunk("IEND", ""));
+  const struct {
+    std::string input;
+    std::string line;
+  } cases[] = {
+      {large, "cannot hold " + large + ", 16384 x 16384 at 32 bits (1073741824 bytes a frame): not enough memory\n"},
+      {read, "cannot hold the frames of " + read + ", 6000 x 6000 at 32 bits (144000000 bytes a frame): not enough "
+             "memory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const ToolRun run = runBounded(scratch, {"-i", c.input, "-o", "-"}, kAddressSpace, std::chrono::seconds(120));
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_EQ(run.err, "qov-host: " + c.line);
+    EXPECT_EQ(run.out, "");
+  }
+#endif
+}
+
 // ---------------------------------------------------------------- gallery
 
 class ToolGallery : public ::testing::Test {

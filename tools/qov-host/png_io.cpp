@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace qovhost {
 namespace {
@@ -194,12 +195,17 @@ Image readPng(const std::string& path, uint32_t bytesPerPixel) {
                 " pixels; qov-host reads at most " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
   }
   if (!prepareRows(read.png, read.info)) throw invalid();
-  Image bgra(width, height, 4);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = bgra.at(0, y);
-  source->height = height;
-  if (!readRows(read.png, rows.data()) && !source->imageWhole) throw invalid();
-  return withBytesPerPixel(bgra, bytesPerPixel);
+  try {
+    Image bgra(width, height, 4);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = bgra.at(0, y);
+    source->height = height;
+    if (!readRows(read.png, rows.data()) && !source->imageWhole) throw invalid();
+    if (bytesPerPixel == 4) return bgra;
+    return withBytesPerPixel(bgra, bytesPerPixel);
+  } catch (const std::bad_alloc&) {
+    throw cannotHold(path, width, height, bytesPerPixel);
+  }
 }
 
 std::vector<uint8_t> encodePng(const Image& image) {

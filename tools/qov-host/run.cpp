@@ -13,6 +13,7 @@
 #include <iomanip>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -315,8 +316,15 @@ void runFrames(const Options& options) {
   }
 
   const uint64_t limit = options.frames.value_or(rawIn ? std::numeric_limits<uint64_t>::max() : 1);
-  std::vector<uint8_t> input(frameBytes);
-  std::vector<uint8_t> output(frameBytes, 0);
+  std::vector<uint8_t> input;
+  std::vector<uint8_t> output;
+  try {
+    input.resize(frameBytes);
+    output.resize(frameBytes);
+  } catch (const std::bad_alloc&) {
+    throw cannotHold("the frames of " + (card ? "the test card" : rawIn ? "standard input" : options.input), width,
+                     height, bpp);
+  }
   Progress progress(options.quiet, plugin ? plugin->name() : std::string("pass-through"),
                     rawIn ? (options.frames ? *options.frames : 0) : limit);
   uint64_t count = 0;
