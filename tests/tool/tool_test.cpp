@@ -695,6 +695,41 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kUsage,
        "no plug-in named \"Qov3DA\": there is no plug-in folder {dir}/none; build the plug-ins, or give --plugin-dir "
        "or a path\n"},
+      // What a script's unset variable gives: no plug-in would run, and the
+      // frames would pass through unchanged.
+      {"an empty plug-in", {"", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: \"\" names no plug-in: give a plug-in's name (Qov3DMorph1) or its path\n"},
+      {"an empty plug-in, raw frames",
+       {"", "-i", "-", "--size", "8x8", "-o", "-"},
+       std::string(8 * 8 * 4, 'x'),
+       kUsage,
+       "qov-host: \"\" names no plug-in"},
+      // What only a run of one plug-in uses, the gallery would pass over. Each
+      // run would be small and write into {out}/g.
+      {"--set with the gallery",
+       {"--gallery", "{out}/g", "--plugin-dir", "{dir}/plugins", "--size", "16x8", "--frames", "1", "--set",
+        "No Such Thing=7"},
+       "",
+       kUsage,
+       "qov-host: --set applies to a run of one plug-in, not to --gallery: the gallery renders every deliverable at "
+       "its defaults and in layouts of its own\n"},
+      {"--input with the gallery",
+       {"--input", "{dir}/card.png", "--gallery", "{out}/g", "--plugin-dir", "{dir}/plugins", "--size", "16x8",
+        "--frames", "1"},
+       "",
+       kUsage,
+       "qov-host: --input applies to a run of one plug-in, not to --gallery: the gallery renders the test card\n"},
+      {"-o with the gallery",
+       {"--gallery", "{out}/g", "--plugin-dir", "{dir}/plugins", "-o", "{out}/x.png", "--size", "16x8", "--frames",
+        "1"},
+       "",
+       kUsage,
+       "qov-host: -o applies to a run of one plug-in, not to --gallery: the gallery's folder goes after --gallery\n"},
+      {"--copy with the gallery",
+       {"--gallery", "{out}/g", "--plugin-dir", "{dir}/plugins", "--size", "16x8", "--frames", "1", "--copy"},
+       "",
+       kUsage,
+       "qov-host: --copy applies to a run of one plug-in, not to --gallery\n"},
       {"the gallery and no plug-in folder",
        {"--gallery", "{out}/g", "--plugin-dir", "{dir}/none"},
        "",
@@ -1052,9 +1087,43 @@ TEST(ToolPluginNames, ANameIsLookedUpInThePluginFolderAlone) {
     EXPECT_EQ(byPath.status, kFailed);
     EXPECT_TRUE(byPath.err.starts_with("qov-host: " + c.asPath)) << byPath.err;
   }
-  const ToolRun so = runTool(scratch, {"Qov3DStandIn1.so", "--plugin-dir", plugins.string(), "-o", "-"});
-  EXPECT_EQ(so.status, kFailed);
-  EXPECT_EQ(so.err, "qov-host: Qov3DStandIn1.so: no such file\n");
+}
+
+// A word with ".so" and no "/" is a path in the current folder. Where nothing
+// is there, the name without ".so" was most likely meant: a wrong command line,
+// whose answer says what that name loads, or, as for any name, what the
+// plug-in folder holds. A file that is there is loaded.
+TEST(ToolPluginNames, ANameWithSoWhereNoFileIsSaysWhatTheNameWithoutItLoads) {
+  Scratch scratch;
+  const fs::path plugins = scratch.root() / "plugins";
+  fs::create_directories(plugins);
+  fs::copy_file(QOV_TEST_SHELL_SO, plugins / "Qov3DStandIn1.so");
+  const std::string more = "\nqov-host --help tells more.\n";
+  const struct {
+    const char* word;
+    std::string err;
+  } cases[] = {
+      {"Qov3DStandIn1.so", "qov-host: Qov3DStandIn1.so: no such file here; its name without .so, Qov3DStandIn1, names "
+                           "the plug-in in " + plugins.string() + more},
+      {"Qov3DOther1.so", "qov-host: Qov3DOther1.so: no such file here, and no plug-in named \"Qov3DOther1\" in " +
+                             plugins.string() + "; it holds Qov3DStandIn1" + more},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{c.word, "--size", "8x8", "-o", "-"}, std::vector<std::string>{"--info", c.word}}) {
+      std::vector<std::string> withFolder = args;
+      withFolder.insert(withFolder.end(), {"--plugin-dir", plugins.string()});
+      const ToolRun run = runTool(scratch, withFolder);
+      EXPECT_EQ(run.status, kUsage);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  fs::copy_file(QOV_TEST_SHELL_SO, scratch.root() / "Qov3DStandIn1.so");
+  const ToolRun here = runTool(scratch, {"--info", "Qov3DStandIn1.so", "--plugin-dir", plugins.string()});
+  EXPECT_EQ(here.status, 0) << here.err;
+  EXPECT_EQ(parseInfo(here.out).fields["file"], "Qov3DStandIn1.so");
 }
 
 // Usage on request on standard output; without any argument on standard
@@ -1290,14 +1359,22 @@ TEST(ToolTestCard, MovesWhileBarsAndBordersStayPut) {
 // ---------------------------------------------------------------- PNG input
 
 // The peak resident size a run reading a still is held to, and the address
-// space it runs in, as small (but none under a sanitizer, whose own
-// reservations need more).
-constexpr long kBoundKilobytes = 256 * 1024;
+// space it runs in, four times as large, so that a run that would take memory
+// without end passes the bound before the cap stops it. A sanitizer's own
+// reservations need more than any such cap, and the test's pages that its
+// allocator keeps count in a forked child's peak: there no cap, and a larger
+// bound. The CPU time such a run is held to, where it matters: far more than
+// the few hundredths of a second a still of a few megabytes takes, busy
+// machine or not (unlike the time on the clock, CPU time does not grow with
+// the load), and far less than work that grows with what the file inflates to.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kBoundKilobytes = 256 * 1024;
 constexpr rlim_t kAddressSpace = RLIM_INFINITY;
 #else
-constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes} << 10;
+constexpr long kBoundKilobytes = 64 * 1024;
+constexpr rlim_t kAddressSpace = rlim_t{kBoundKilobytes * 4} << 10;
 #endif
+constexpr double kBoundCpuSeconds = 1;
 
 // A PNG written byte by byte (stored deflate blocks), so the test knows every
 // sample without a PNG library of its own.
@@ -1315,6 +1392,13 @@ std::string pngChunk(const std::string& type, const std::string& data) {
   return bigEndian(static_cast<uint32_t>(data.size())) + body + bigEndian(~crc);
 }
 
+// The signature and the header chunk.
+std::string pngHeader(uint32_t w, uint32_t h, int depth, int colourType, int interlace = 0) {
+  const std::string header = bigEndian(w) + bigEndian(h) + static_cast<char>(depth) + static_cast<char>(colourType) +
+                             std::string(2, '\0') + static_cast<char>(interlace);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+}
+
 std::string pngFile(uint32_t w, uint32_t h, int depth, int colourType, const std::string& scanlines,
                     const std::string& extra = "") {
   uint32_t a = 1, b = 0;
@@ -1326,10 +1410,17 @@ std::string pngFile(uint32_t w, uint32_t h, int depth, int colourType, const std
   const std::string zlib = std::string("\x78\x01\x01", 3) + static_cast<char>(n & 0xFF) + static_cast<char>(n >> 8) +
                            static_cast<char>(~n & 0xFF) + static_cast<char>((~n >> 8) & 0xFF) + scanlines +
                            bigEndian((b << 16) | a);
-  const std::string header =
-      bigEndian(w) + bigEndian(h) + static_cast<char>(depth) + static_cast<char>(colourType) + std::string(3, '\0');
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + extra + pngChunk("IDAT", zlib) +
-         pngChunk("IEND", "");
+  return pngHeader(w, h, depth, colourType) + extra + pngChunk("IDAT", zlib) + pngChunk("IEND", "");
+}
+
+// `data` as zlib packs it best; empty where it fails.
+std::string zlibPacked(const std::string& data) {
+  std::string out(compressBound(data.size()), '\0');
+  uLongf size = out.size();
+  const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                               reinterpret_cast<const Bytef*>(data.data()), data.size(), Z_BEST_COMPRESSION);
+  out.resize(result == Z_OK ? size : 0);
+  return out;
 }
 
 std::string bytes(std::initializer_list<int> values) {
@@ -1378,7 +1469,8 @@ TEST(ToolPng, ReadsEveryKindOfPngAsItsStoredSamples) {
 // A few dozen bytes that claim a huge picture are refused from the header,
 // before anything is allocated for the pixels: the child's resident size
 // stays far below even one row of such a frame set. A side at the limit is
-// read.
+// read. (The child is forked: a spawned one's peak would count the test's
+// own, from every test before it.)
 TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
   Scratch scratch;
   const struct {
@@ -1393,7 +1485,7 @@ TEST(ToolPng, DeclaredSizeAboveTheLimitIsRefusedBeforeAllocating) {
     const std::size_t rowBytes = std::min<std::size_t>(c.width, 16384) + 1;
     const fs::path path = scratch.root() / "claim.png";
     writeFile(path, pngFile(c.width, c.height, 8, 0, std::string(rowBytes, '\0')));
-    const ToolRun run = runTool(scratch, {"-i", path.string(), "-o", "-"});
+    const ToolRun run = runBounded(scratch, {"-i", path.string(), "-o", "-"}, kAddressSpace, std::chrono::seconds(60));
     EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
     if (c.read) {
       EXPECT_EQ(run.status, 0) << run.err;
@@ -1486,23 +1578,13 @@ TEST(ToolPng, InputWithoutEndIsRefusedAtItsFirstBytes) {
 
 // A text chunk costs what it inflates to, not its bytes in the file: a 3 MB
 // file of one pixel and 400 zTXt chunks that each inflate to 7.9 MB took
-// gigabytes and many seconds to read. The still is read within the address
-// space and the CPU time a file of its size deserves, and so is one of 1000
-// compressed iTXt chunks, as many text chunks as libpng keeps (the CPU time,
-// unlike the time on the clock, does not grow on a busy machine; the
-// deadline only ends a run that went wrong).
+// gigabytes and many seconds to read. The still is read within the peak size
+// and the CPU time a file of its size deserves, and so is one of 1000
+// compressed iTXt chunks, as many text chunks as libpng keeps (the deadline
+// only ends a run that went wrong).
 TEST(ToolPng, CompressedTextChunksAreReadWithinSmallBounds) {
   Scratch scratch;
-  constexpr double kBoundSeconds = 5;
-  const std::string deflated = [] {
-    const std::string text(7'900'000, 'a');
-    std::string out(compressBound(text.size()), '\0');
-    uLongf size = out.size();
-    const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                                 reinterpret_cast<const Bytef*>(text.data()), text.size(), Z_BEST_COMPRESSION);
-    out.resize(result == Z_OK ? size : 0);
-    return out;
-  }();
+  const std::string deflated = zlibPacked(std::string(7'900'000, 'a'));
   ASSERT_FALSE(deflated.empty());
   const struct {
     const char* what;
@@ -1524,8 +1606,101 @@ TEST(ToolPng, CompressedTextChunksAreReadWithinSmallBounds) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, bytes({0x80, 0x80, 0x80, 0xff}));
     EXPECT_LT(run.peakKilobytes, kBoundKilobytes);
-    EXPECT_LT(run.cpuSeconds, kBoundSeconds);
+    EXPECT_LT(run.cpuSeconds, kBoundCpuSeconds);
   }
+}
+
+// Raw deflate of `data` ended by a full flush: byte-aligned, and referring to
+// nothing before it, so that several such may follow one another in a stream.
+// Empty where it fails.
+std::string flushedDeflate(const std::string& data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, data.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&z, Z_FULL_FLUSH);
+  out.resize(result == Z_OK && z.avail_in == 0 ? out.size() - z.avail_out : 0);
+  deflateEnd(&z);
+  return out;
+}
+
+// Image data whose stream goes on past the last row, with zeros no row takes,
+// costs no more than its bytes in the file: 4 MB of it, 4 GiB inflated, took
+// seconds of CPU time, a second for each megabyte. The stream is whole and
+// its checksum right, so only the work done on it tells. An interlaced image,
+// whose rows end with its last pass, is read within the same bound.
+TEST(ToolPng, ImageDataPastTheLastRowIsNotInflated) {
+  Scratch scratch;
+  const std::string row = bytes({0, 0x80});
+  const std::string zeros(std::size_t{16} << 20, '\0');
+  const std::string rowBlocks = flushedDeflate(row);
+  const std::string zerosBlocks = flushedDeflate(zeros);
+  ASSERT_FALSE(rowBlocks.empty());
+  ASSERT_FALSE(zerosBlocks.empty());
+  std::string stream = std::string("\x78\xda", 2) + rowBlocks;
+  uLong checksum = adler32(1, reinterpret_cast<const Bytef*>(row.data()), static_cast<uInt>(row.size()));
+  const uLong zerosChecksum = adler32(1, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+  for (int i = 0; i < 256; ++i) {
+    stream += zerosBlocks;
+    checksum = adler32_combine(checksum, zerosChecksum, static_cast<z_off_t>(zeros.size()));
+  }
+  stream += std::string("\x03\x00", 2) + bigEndian(static_cast<uint32_t>(checksum));  // an empty last block
+  const struct {
+    const char* what;
+    int interlace;
+    std::size_t idatBytes;
+  } cases[] = {
+      {"one IDAT chunk", 0, stream.size()},
+      {"interlaced, in IDAT chunks of 8 KiB", 1, 8192},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = pngHeader(1, 1, 8, 0, c.interlace);
+    for (std::size_t at = 0; at < stream.size(); at += c.idatBytes) {
+      file += pngChunk("IDAT", stream.substr(at, c.idatBytes));
+    }
+    const fs::path path = scratch.root() / "long.png";
+    writeFile(path, file + pngChunk("IEND", ""));
+    const ToolRun run = runBounded(scratch, {"-i", path.string(), "-o", "-"}, kAddressSpace, std::chrono::seconds(120));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, bytes({0x80, 0x80, 0x80, 0xff}));
+    EXPECT_LT(run.cpuSeconds, kBoundCpuSeconds);
+  }
+}
+
+// A still whose memory cannot be had is named with its size, in one line: one
+// whose pixels alone pass the address space, and one that is read but leaves
+// no room for the two frames a run holds beside it.
+TEST(ToolPng, AStillThatCannotBeHeldIsNamedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own reservations do not fit under a cap";
+#else
+  Scratch scratch;
+  const std::string large = (scratch.root() / "large.png").string();
+  writeFile(large, pngFile(16384, 16384, 8, 0, std::string(16385, '\0')));  // one row: the rest is never reached
+  const std::string read = (scratch.root() / "read.png").string();
+  const std::string rows = zlibPacked(std::string(std::size_t{6001} * 6000, '\0'));
+  ASSERT_FALSE(rows.empty());
+  writeFile(read, pngHeader(6000, 6000, 8, 0) + pngChunk("IDAT", rows) + pngChunk("IEND", ""));
+  const struct {
+    std::string input;
+    std::string line;
+  } cases[] = {
+      {large, "cannot hold " + large + ", 16384 x 16384 at 32 bits (1073741824 bytes a frame): not enough memory\n"},
+      {read, "cannot hold the frames of " + read + ", 6000 x 6000 at 32 bits (144000000 bytes a frame): not enough "
+             "memory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const ToolRun run = runBounded(scratch, {"-i", c.input, "-o", "-"}, kAddressSpace, std::chrono::seconds(120));
+    EXPECT_EQ(run.status, kFailed);
+    EXPECT_EQ(run.err, "qov-host: " + c.line);
+    EXPECT_EQ(run.out, "");
+  }
+#endif
 }
 
 // ---------------------------------------------------------------- gallery

@@ -5,6 +5,12 @@
 
 namespace qovhost {
 
+Error cannotHold(const std::string& what, uint32_t width, uint32_t height, uint32_t bytesPerPixel) {
+  return Error("cannot hold " + what + ", " + std::to_string(width) + " x " + std::to_string(height) + " at " +
+               std::to_string(bytesPerPixel * 8) + " bits (" +
+               std::to_string(Image::byteCount(width, height, bytesPerPixel)) + " bytes a frame): not enough memory");
+}
+
 Image withBytesPerPixel(const Image& source, uint32_t bytesPerPixel) {
   if (source.bytesPerPixel == bytesPerPixel) return source;
   Image out(source.width, source.height, bytesPerPixel);

@@ -58,6 +58,10 @@ struct Image {
   }
 };
 
+// "cannot hold WHAT, W x H at B bits (N bytes a frame): not enough memory",
+// for frames whose memory cannot be had.
+Error cannotHold(const std::string& what, uint32_t width, uint32_t height, uint32_t bytesPerPixel);
+
 // Drops or adds the alpha byte (added alpha is opaque).
 Image withBytesPerPixel(const Image& source, uint32_t bytesPerPixel);
 

@@ -223,16 +223,31 @@ void refuseSplitSetting(const std::string& taken, int argc, char** argv, int nex
   }
 }
 
+// The refusal of an option that only a run of one plug-in uses, which the
+// gallery would pass over; nullopt for every other word.
+std::optional<std::string> notForTheGallery(const std::string& arg) {
+  const std::string refused = arg + " applies to a run of one plug-in, not to --gallery";
+  if (arg == "-i" || arg == "--input") return refused + ": the gallery renders the test card";
+  if (arg == "-o" || arg == "--output") return refused + ": the gallery's folder goes after --gallery";
+  if (arg == "--set") {
+    return refused + ": the gallery renders every deliverable at its defaults and in layouts of its own";
+  }
+  if (arg == "--copy") return refused;
+  return std::nullopt;
+}
+
 Options parse(int argc, char** argv) {
   Options o;
   o.pluginDir = defaultPluginDir();
   bool help = false;
+  std::optional<std::string> galleryRefuses;  // of the first option given that the gallery has no use for
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw UsageError(arg + " wants a value");
       return argv[++i];
     };
+    if (!galleryRefuses) galleryRefuses = notForTheGallery(arg);
     if (arg == "-h" || arg == "--help") {
       help = true;
     } else if (arg == "--info") {
@@ -265,6 +280,9 @@ Options parse(int argc, char** argv) {
       o.quiet = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
+    } else if (arg.empty()) {
+      // What an unset variable gives in a script: no plug-in would run, and the frames pass through unchanged.
+      throw UsageError("\"\" names no plug-in: give a plug-in's name (Qov3DMorph1) or its path");
     } else if (o.plugin.empty()) {
       o.plugin = arg;
     } else {
@@ -275,6 +293,7 @@ Options parse(int argc, char** argv) {
     printUsage(stdout);
     std::exit(0);
   }
+  if (o.gallery && galleryRefuses) throw UsageError(*galleryRefuses);
   check(o);
   return o;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace qovhost {
 namespace {
@@ -32,6 +33,9 @@ struct Source {
   bool tooLarge = false;
   std::size_t at = 0;
   std::size_t end = 0;
+  png_uint_32 height = 0;     // the image's, once known
+  std::size_t pastImage = 0;  // image data asked for after the last row
+  bool imageWhole = false;    // reading stopped there
   uint8_t buffer[1 << 16];
 
   // Up to `count` bytes, fewer only where the file ends or a read fails.
@@ -58,8 +62,29 @@ struct Source {
   }
 };
 
+// Once the last row is out, libpng inflates what is left of the image data
+// only to meet the end of its stream, a few bytes on. Data that goes on (a
+// gigabyte of zeros packed into a megabyte) holds no sample, and reading
+// stops once more than this has been asked for.
+constexpr std::size_t kDataPastTheImage = 1024;
+
+constexpr png_uint_32 kIdat = 0x49444154;  // "IDAT" as libpng names a chunk
+
+bool afterTheLastRow(png_structp png, png_uint_32 height) {
+  // Past the end libpng counts an interlaced image's passes to 7, another's rows to its height.
+  return (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_DATA && png_get_io_chunk_type(png) == kIdat &&
+         (png_get_current_pass_number(png) > 6 || png_get_current_row_number(png) >= height);
+}
+
 void readFromSource(png_structp png, png_bytep out, std::size_t count) {
   auto* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (source->height != 0 && afterTheLastRow(png, source->height)) {
+    source->pastImage += count;
+    if (source->pastImage > kDataPastTheImage) {
+      source->imageWhole = true;
+      png_error(png, "the image is whole");
+    }
+  }
   if (count > kMaxPngBytes - source->taken) {
     source->tooLarge = true;
     png_error(png, "the file is too large");
@@ -170,11 +195,17 @@ Image readPng(const std::string& path, uint32_t bytesPerPixel) {
                 " pixels; qov-host reads at most " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
   }
   if (!prepareRows(read.png, read.info)) throw invalid();
-  Image bgra(width, height, 4);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = bgra.at(0, y);
-  if (!readRows(read.png, rows.data())) throw invalid();
-  return withBytesPerPixel(bgra, bytesPerPixel);
+  try {
+    Image bgra(width, height, 4);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = bgra.at(0, y);
+    source->height = height;
+    if (!readRows(read.png, rows.data()) && !source->imageWhole) throw invalid();
+    if (bytesPerPixel == 4) return bgra;
+    return withBytesPerPixel(bgra, bytesPerPixel);
+  } catch (const std::bad_alloc&) {
+    throw cannotHold(path, width, height, bytesPerPixel);
+  }
 }
 
 std::vector<uint8_t> encodePng(const Image& image) {

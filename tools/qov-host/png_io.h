@@ -18,9 +18,11 @@ inline constexpr uint64_t kMaxPngBytes = uint64_t{1} << 32;
 // (bytesPerPixel 4; opaque where the file has no alpha) or BGR (3; alpha
 // dropped). The file is read as it is decoded, after its first eight bytes
 // have shown the PNG signature; ancillary chunks other than tRNS are passed
-// over, neither inflated nor kept. Throws Error naming the file for a missing or
+// over, neither inflated nor kept, and image data that goes on past the last
+// row is left unread. Throws Error naming the file for a missing or
 // malformed file, for one of more than kMaxPngBytes, and for one that
-// declares a side above kMaxSide, before allocating its pixels.
+// declares a side above kMaxSide, before allocating its pixels, and with its
+// size for pixels whose memory cannot be had.
 Image readPng(const std::string& path, uint32_t bytesPerPixel);
 
 // An 8-bit RGBA (4-byte pixels) or RGB (3-byte) PNG.

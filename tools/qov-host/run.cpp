@@ -13,6 +13,7 @@
 #include <iomanip>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -109,31 +110,54 @@ std::string shortestText(float value) {
   return std::string(text, result.ptr);
 }
 
-std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir) {
+namespace {
+
+// <pluginDir>/<name>.so, or UsageError naming what the folder holds.
+std::string pluginInFolder(const std::string& name, const std::string& pluginDir) {
   namespace fs = std::filesystem;
-  // A name never means what the current folder holds: the gallery, run
-  // there, may have made a folder of that name.
-  if (!isPluginName(nameOrPath)) return nameOrPath;
   std::error_code ec;
-  const fs::path file = fs::path(pluginDir) / (nameOrPath + ".so");
+  const fs::path file = fs::path(pluginDir) / (name + ".so");
   if (fs::is_regular_file(file, ec)) return file.string();
   // A folder that is not there is a wrong command line, as a name it does not hold is.
   if (const std::string missing = missingPluginFolder(pluginDir); !missing.empty()) {
-    throw UsageError("no plug-in named \"" + nameOrPath + "\": " + missing + " or a path");
+    throw UsageError("no plug-in named \"" + name + "\": " + missing + " or a path");
   }
   std::vector<std::string> found;
   for (const fs::directory_entry& e : fs::directory_iterator(pluginDir, ec)) {
     if (e.path().extension() == ".so") found.push_back(e.path().stem().string());
   }
   if (ec) {
-    throw Error("no plug-in named \"" + nameOrPath + "\": cannot read the plug-in folder " + pluginDir + " (" +
+    throw Error("no plug-in named \"" + name + "\": cannot read the plug-in folder " + pluginDir + " (" +
                 ec.message() + "); build the plug-ins, or give --plugin-dir or a path");
   }
   std::sort(found.begin(), found.end());
   std::string list;
-  for (const std::string& name : found) list += (list.empty() ? "" : ", ") + name;
-  throw UsageError("no plug-in named \"" + nameOrPath + "\" in " + pluginDir + "; " +
+  for (const std::string& each : found) list += (list.empty() ? "" : ", ") + each;
+  throw UsageError("no plug-in named \"" + name + "\" in " + pluginDir + "; " +
                    (found.empty() ? std::string("it holds none") : "it holds " + list));
+}
+
+}  // namespace
+
+std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir) {
+  // A name never means what the current folder holds: the gallery, run
+  // there, may have made a folder of that name.
+  if (isPluginName(nameOrPath)) return pluginInFolder(nameOrPath, pluginDir);
+  std::error_code ec;
+  if (nameOrPath.find('/') != std::string::npos ||
+      std::filesystem::symlink_status(nameOrPath, ec).type() != std::filesystem::file_type::not_found) {
+    return nameOrPath;
+  }
+  // Qov3DMorph1.so, where the current folder holds no such file, most likely
+  // meant the plug-in of that name.
+  const std::string name = nameOrPath.substr(0, nameOrPath.size() - 3);
+  try {
+    pluginInFolder(name, pluginDir);
+  } catch (const UsageError& e) {
+    throw UsageError(nameOrPath + ": no such file here, and " + e.what());
+  }
+  throw UsageError(nameOrPath + ": no such file here; its name without .so, " + name + ", names the plug-in in " +
+                   pluginDir);
 }
 
 std::string trimmed(const std::string& text) {
@@ -292,8 +316,15 @@ void runFrames(const Options& options) {
   }
 
   const uint64_t limit = options.frames.value_or(rawIn ? std::numeric_limits<uint64_t>::max() : 1);
-  std::vector<uint8_t> input(frameBytes);
-  std::vector<uint8_t> output(frameBytes, 0);
+  std::vector<uint8_t> input;
+  std::vector<uint8_t> output;
+  try {
+    input.resize(frameBytes);
+    output.resize(frameBytes);
+  } catch (const std::bad_alloc&) {
+    throw cannotHold("the frames of " + (card ? "the test card" : rawIn ? "standard input" : options.input), width,
+                     height, bpp);
+  }
   Progress progress(options.quiet, plugin ? plugin->name() : std::string("pass-through"),
                     rawIn ? (options.frames ? *options.frames : 0) : limit);
   uint64_t count = 0;

@@ -18,7 +18,9 @@ std::string shortestText(float value);
 // A path as given, or for a name (a word with neither "/" nor ".so")
 // <pluginDir>/<name>.so, whatever the current folder holds. Throws UsageError naming the folder and what it holds when a
 // name is not in it, or saying that there is no such folder, and Error when
-// the folder cannot be read.
+// the folder cannot be read. A word with ".so" and no "/" that names nothing
+// in the current folder is refused with UsageError, saying what its name
+// without ".so" would load.
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir);
 
 struct Setting {
