@@ -25,35 +25,42 @@ namespace {
 using testsupport::GuardedImage;
 
 TEST(KeySettings, FromTheParameters) {
+  struct Expected {
+    int32_t key, range, rangeInverse, maxZoom, rotationIndex, amount, depth;
+    int32_t zoomAtKey;  // (R Zm I) >> 16: R I is at most 65536, so Zm or just below
+  };
   struct Case {
     const char* what;
     Changes changes;
-    KeySettings expected;  // zoom base and slope are checked apart
+    Expected expected;
   };
   const Case cases[] = {
-      {"defaults", {}, {76, 77, 851, 512, 0, 255, 127, 0, 0}},
-      {"Source Range 0: only the key and its neighbours", {{"Source Range", 0.0f}}, {76, 1, 65536, 512, 0, 255, 127, 0, 0}},
-      {"Source Range 1", {{"Source Range", 1.0f}}, {76, 255, 257, 512, 0, 255, 127, 0, 0}},
-      {"Rotation 1: a half turn", {{"Rotation", 1.0f}}, {76, 77, 851, 512, 32768, 255, 127, 0, 0}},
-      {"Rotation 2/3: a whole turn", {{"Rotation", 2.0f / 3.0f}}, {76, 77, 851, 512, 0, 255, 127, 0, 0}},
-      {"Depth Zoom 0.5: no shift", {{"Depth Zoom", 0.5f}}, {76, 77, 851, 512, 0, 255, 0, 0, 0}},
-      {"Depth Zoom 0", {{"Depth Zoom", 0.0f}}, {76, 77, 851, 512, 0, 255, -127, 0, 0}},
+      {"defaults", {}, {76, 77, 851, 512, 0, 255, 127, 511}},
+      {"Source Range 0: only the key and its neighbours",
+       {{"Source Range", 0.0f}},
+       {76, 1, 65536, 512, 0, 255, 127, 512}},
+      {"Source Range 1", {{"Source Range", 1.0f}}, {76, 255, 257, 512, 0, 255, 127, 511}},
+      {"Rotation 1: a half turn", {{"Rotation", 1.0f}}, {76, 77, 851, 512, 32768, 255, 127, 511}},
+      {"Rotation 2/3: a whole turn", {{"Rotation", 2.0f / 3.0f}}, {76, 77, 851, 512, 0, 255, 127, 511}},
+      {"Depth Zoom 0.5: no shift", {{"Depth Zoom", 0.5f}}, {76, 77, 851, 512, 0, 255, 0, 511}},
+      {"Depth Zoom 0", {{"Depth Zoom", 0.0f}}, {76, 77, 851, 512, 0, 255, -127, 511}},
       {"Displacement 0, Max Zoom 1, Source Value 1",
        {{"Displacement", 0.0f}, {"Max Zoom", 1.0f}, {"Source Value", 1.0f}},
-       {255, 77, 851, 1024, 0, 0, 127, 0, 0}},
+       {255, 77, 851, 1024, 0, 0, 127, 1023}},
+      {"Max Zoom 0", {{"Max Zoom", 0.0f}}, {76, 77, 851, 0, 0, 255, 127, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const KeySettings s = keySettings(with(c.changes));
     EXPECT_EQ(s.key, c.expected.key);
-    EXPECT_EQ(s.range, c.expected.range);
-    EXPECT_EQ(s.rangeInverse, c.expected.rangeInverse);
-    EXPECT_EQ(s.maxZoom, c.expected.maxZoom);
+    EXPECT_EQ(s.band.range, c.expected.range);
+    EXPECT_EQ(s.band.rangeInverse, c.expected.rangeInverse);
+    EXPECT_EQ(s.band.zoom, c.expected.maxZoom);
     EXPECT_EQ(s.rotationIndex, c.expected.rotationIndex);
     EXPECT_EQ(s.amount, c.expected.amount);
     EXPECT_EQ(s.depth, c.expected.depth);
-    EXPECT_EQ(s.zoomBase, s.range * s.maxZoom * s.rangeInverse);
-    EXPECT_EQ(s.zoomSlope, s.maxZoom * s.rangeInverse);
+    EXPECT_EQ(zoomAt(s.band, 0), c.expected.zoomAtKey);
+    EXPECT_EQ(zoomAt(s.band, s.band.range), 0);
   }
 }
 
@@ -68,10 +75,10 @@ TEST(KeySettings, TheWorkedZoomsAndShiftsOfTheDefaults) {
   EXPECT_EQ(halvedLuma(156, 156, 156), 76);
   EXPECT_EQ(halvedLuma(255, 255, 255), 125);
   // Luma 76, 0 and 125: distances 0, 76 and 49.
-  EXPECT_EQ(zoomAt(s, 0), 511);
-  EXPECT_EQ(zoomAt(s, 76), 6);
-  EXPECT_EQ(zoomAt(s, 49), 186);
-  EXPECT_EQ(zoomAt(s, s.range), 0);
+  EXPECT_EQ(zoomAt(s.band, 0), 511);
+  EXPECT_EQ(zoomAt(s.band, 76), 6);
+  EXPECT_EQ(zoomAt(s.band, 49), 186);
+  EXPECT_EQ(zoomAt(s.band, s.band.range), 0);
   EXPECT_EQ((g.depthBase[0] * 511) >> 14, 39);
   EXPECT_EQ((g.depthBase[1] * 511) >> 14, -36);
   // "CtrX Left Eye" 0.5 on an even width: the eye's centre is the middle.
