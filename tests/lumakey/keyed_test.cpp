@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -308,6 +310,61 @@ TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
           ASSERT_EQ(out2.bytes(), ref2.bytes()) << "frame " << frame;
           ASSERT_TRUE(in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact());
         }
+      }
+    }
+  }
+}
+
+// Unturned frames too wide for the plain form's 32-bit products: 32 767
+// pixels, the widest whose offsets go four at a time, and two from where
+// "CtrX" at the ends of its reach puts the far columns more than 32 767 from
+// their eye's centre (about 63 940 on). With "Source Range" 0, "Max Zoom"
+// 0.25 and no shift, a pixel at the key (scale 1) or outside the band keeps
+// its place and one at distance 1 (zoom 0) takes its eye's centre: every
+// pixel of both zoom images is known. Bytes of 148 to 165 give lumas about
+// the key 76, all three kinds among them.
+TEST(Frame, WideUnturnedFramesKeepEveryColumnOnOneThreeAndEightThreads) {
+  constexpr int H = 4;
+  const Values v = with({{"Source Range", 0.0f},
+                         {"Max Zoom", 0.25f},
+                         {"Rotation", 0.0f},
+                         {"Depth Zoom", 0.5f},
+                         {"CtrX Left Eye", 0.0f},
+                         {"CtrX Right Eye", 1.0f}});
+  for (int W : {32767, 65535, 70000}) {
+    const KeyGeometry g = keyGeometry(W, H, v[param::kCtrXLeftEye], v[param::kCtrXRightEye], 0);
+    for (int32_t bpp : {3, 4}) {
+      GuardedImage in1(W, H, bpp), in2(W, H, bpp), out1(W, H, bpp), out2(W, H, bpp);
+      for (std::size_t i = 0; i < in1.size(); ++i) {
+        in1.data()[i] = uint8_t(148 + ((i * 2654435761u) >> 13) % 18);
+        in2.data()[i] = uint8_t(148 + ((i * 40503u + 7) >> 5) % 18);
+      }
+      const GuardedImage* const ins[2] = {&in1, &in2};
+      for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(::testing::Message() << W << " x " << H << " x " << bpp << ", " << threads << " threads");
+        State state(W, H, bpp);
+        ASSERT_TRUE(state.ok());
+        testsupport::withTeam(threads, [&] {
+          runEffect(state.get(), v, {{in1.data(), in2.data()}, {out1.data(), out2.data()}}, W, H);
+        });
+        const uint8_t* const zooms[2] = {state.get().zoomEye1.get(), state.get().zoomEye2.get()};
+        for (int e = 0; e < 2; ++e) {
+          int kinds[3] = {}, wrong = 0, firstWrong = -1;
+          for (int y = 1; y <= H - 2; ++y) {
+            for (int x = 1; x <= W - 2; ++x) {
+              const uint8_t* p = ins[e]->pixel(x, y);
+              const int d = std::min(std::abs(halvedLuma(p[0], p[1], p[2]) - 76), 2);
+              ++kinds[d];
+              const uint8_t* from = d == 1 ? ins[e]->pixel(g.centreX[e], g.centreY) : p;
+              if (std::memcmp(zooms[e] + (std::size_t(y) * W + x) * bpp, from, std::size_t(bpp)) != 0) {
+                if (wrong++ == 0) firstWrong = x;
+              }
+            }
+          }
+          EXPECT_EQ(wrong, 0) << "eye " << e + 1 << ", the first at column " << firstWrong;
+          EXPECT_TRUE(kinds[0] > 0 && kinds[1] > 0 && kinds[2] > 0) << "eye " << e + 1;
+        }
+        ASSERT_TRUE(in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact());
       }
     }
   }
