@@ -47,9 +47,11 @@ inline constexpr int32_t kLumas = halvedLuma(255, 255, 255) + 1;
 template <int Bpp>
 void lumasOf(const uint8_t* p, int64_t n, uint8_t* luma) {
   using stereo::U32x4;
-  // Each pixel's three bytes halved, whatever its fourth.
-  const auto halvedLumas = [](U32x4 pixels) {
-    return reinterpret_cast<__m128i>(stereo::lumas((pixels >> 1) & 0x7F7F7F));
+  // Each pixel's two terms added by one multiply-add, whose signed 16-bit
+  // lanes hold them: neither passes 112.
+  const __m128i ones = _mm_set1_epi16(1);
+  const auto halvedLumas = [&](U32x4 pixels) {
+    return _mm_madd_epi16(reinterpret_cast<__m128i>(stereo::lumaTerms<true>(pixels)), ones);
   };
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
