@@ -48,7 +48,7 @@ template <int Bpp>
 void lumasOf(const uint8_t* p, int64_t n, uint8_t* luma) {
   using stereo::U32x4;
   // Each pixel's two terms added by one multiply-add, whose signed 16-bit
-  // lanes hold them: neither passes 112.
+  // lanes hold them: no term passes 111.
   const __m128i ones = _mm_set1_epi16(1);
   const auto halvedLumas = [&](U32x4 pixels) {
     return _mm_madd_epi16(reinterpret_cast<__m128i>(stereo::lumaTerms<true>(pixels)), ones);

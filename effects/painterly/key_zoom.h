@@ -7,8 +7,8 @@
 
 namespace painterly {
 
-// Each integer a truncation of a single-precision product of a value in
-// [0, 1]; no product passes 2^26.
+// R and Z truncate single-precision products of values in [0, 1]; no
+// product here passes 2^26.
 struct KeyZoom {
   int32_t range;         // R = 254 v + 1, 1 .. 255
   int32_t rangeInverse;  // I = 65536 / R
