@@ -8,11 +8,18 @@
 
 namespace stereo {
 
-// (b0 x 4899 >> 14) + (b1 x 9617 >> 14) + (b2 x 1869 >> 14), each product
-// shifted on its own: white 254, pure blue 76, pure green 149, pure red 29.
-constexpr int pixelLuma(const uint8_t* p) {
-  return ((p[0] * 4899) >> 14) + ((p[1] * 9617) >> 14) + ((p[2] * 1869) >> 14);
+// The luma weights of blue, green and red, in 1/16384.
+inline constexpr int kLumaBlue = 4899, kLumaGreen = 9617, kLumaRed = 1869;
+
+// (blue x 4899 >> 14) + (green x 9617 >> 14) + (red x 1869 >> 14), each
+// product shifted on its own: white 254, pure blue 76, pure green 149, pure
+// red 29. The luma key takes it of each byte halved.
+constexpr int lumaOf(int blue, int green, int red) {
+  return ((blue * kLumaBlue) >> 14) + ((green * kLumaGreen) >> 14) + ((red * kLumaRed) >> 14);
 }
+
+// lumaOf the first three bytes of a pixel, in memory order.
+constexpr int pixelLuma(const uint8_t* p) { return lumaOf(p[0], p[1], p[2]); }
 
 // ((C << 2) + L + R + U + D) >> 3, truncated: the weights sum to 8, so a
 // flat area keeps its value and 255 stays 255.
@@ -187,15 +194,28 @@ inline U32x4 mul16(U32x4 a, U32x4 b) {
 }
 inline U32x4 mul16(U32x4 a, uint16_t b) { return mul16(a, U32x4{} + b); }
 
-// pixelLuma of every lane: (b x 4 c) >> 16 is (b x c) >> 14 for b < 256, one
-// high-half product per byte, blue and red in the low and high 16 bits of a
-// lane, then green in the low 16 bits.
+// The terms of lumaOf the three low bytes of every lane, each byte halved
+// first where `Halved` (the luma key's form): blue's plus green's in the low
+// 16 bits of the lane, red's in the high. (b x 4 c) >> 16 is (b x c) >> 14,
+// one high-half product per byte, blue and red side by side, then green.
+// Always inlined: as a call of its own it tips the inliner off the block
+// loops that use it.
+template <bool Halved = false>
+[[gnu::always_inline]] inline U16x8 lumaTerms(U32x4 pixels) {
+  static_assert(4 * kLumaBlue < 65536 && 4 * kLumaGreen < 65536 && 4 * kLumaRed < 65536);
+  constexpr uint16_t kBlue = 4 * kLumaBlue, kGreen = 4 * kLumaGreen, kRed = 4 * kLumaRed;
+  constexpr U16x8 kBlueRed = {kBlue, kRed, kBlue, kRed, kBlue, kRed, kBlue, kRed};
+  constexpr U16x8 kGreens = {kGreen, kGreen, kGreen, kGreen, kGreen, kGreen, kGreen, kGreen};
+  constexpr int kShift = Halved ? 1 : 0;
+  constexpr uint32_t kByte = 0xFFu >> kShift;
+  const U16x8 blueRed = reinterpret_cast<U16x8>((pixels >> kShift) & (kByte | kByte << 16));
+  const U16x8 green = reinterpret_cast<U16x8>((pixels >> (8 + kShift)) & kByte);
+  return mulHigh(blueRed, kBlueRed) + mulHigh(green, kGreens);
+}
+
+// lumaOf the three low bytes of every lane.
 inline U32x4 lumas(U32x4 pixels) {
-  constexpr U16x8 kBlueRed = {4 * 4899, 4 * 1869, 4 * 4899, 4 * 1869, 4 * 4899, 4 * 1869, 4 * 4899, 4 * 1869};
-  constexpr U16x8 kGreen = U16x8{} + 4 * 9617;
-  const U16x8 blueRed = reinterpret_cast<U16x8>(pixels & 0xFF00FF);
-  const U16x8 green = reinterpret_cast<U16x8>((pixels >> 8) & 0xFF);
-  const U32x4 terms = reinterpret_cast<U32x4>(mulHigh(blueRed, kBlueRed) + mulHigh(green, kGreen));
+  const U32x4 terms = reinterpret_cast<U32x4>(lumaTerms(pixels));
   return (terms & 0xFFFF) + (terms >> 16);
 }
 

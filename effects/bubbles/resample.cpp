@@ -5,8 +5,13 @@
 #include <cstring>
 #include <emmintrin.h>
 
+#include "platform/lanes.h"
+
 namespace bubbles {
 namespace {
+
+using platform::load4;
+using platform::store4;
 
 template <AlphaRule Rule>
 constexpr int64_t kPixelBytes = Rule == AlphaRule::None ? 3 : 4;
@@ -21,14 +26,6 @@ void copyPixels(const uint8_t* in, uint8_t* out, int64_t x0, int64_t x1) {
     for (int64_t x = x0; x < x1; ++x) out[x * bpp + 3] = 255;
   }
 }
-
-inline uint32_t load4(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline void store4(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Byte 3 of a 4-byte pixel read as a word.
 static_assert(std::endian::native == std::endian::little);

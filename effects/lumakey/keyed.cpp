@@ -16,6 +16,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/lanes.h"
+#include "stereo/pixel.h"
+
 namespace lumakey {
 namespace {
 
@@ -38,52 +41,31 @@ static_assert(kLumaTerms.term[0][156] + kLumaTerms.term[1][156] + kLumaTerms.ter
 // Every pixel's luma lies in 0 .. kLumas - 1.
 inline constexpr int32_t kLumas = halvedLuma(255, 255, 255) + 1;
 
-// ((b >> 1) k) >> 14 is ((b >> 1) 4k) >> 16, the high half of a 16-bit
-// product, and 4k stays below 65536 for all three weights.
-inline constexpr uint16_t kHighWeights[3] = {4 * 4899, 4 * 9617, 4 * 1869};
-constexpr bool highHalvesAreTheTerms() {
-  for (int32_t b = 0; b < 256; ++b) {
-    for (int k = 0; k < 3; ++k) {
-      if ((((b >> 1) * kHighWeights[k]) >> 16) != kLumaTerms.term[k][b]) return false;
-    }
-  }
-  return true;
-}
-static_assert(highHalvesAreTheTerms());
-
-inline uint32_t load4(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-// The lumas of the n pixels from p. A 3-byte pixel is read as 4 bytes, the
-// last one the next pixel's: callers pass interior pixels, which all have one.
+// The lumas of the n pixels from p, eight at a time. A 3-byte pixel is read
+// as 4 bytes, the last one the next pixel's: callers pass interior pixels,
+// which all have one.
 template <int Bpp>
 void lumasOf(const uint8_t* p, int64_t n, uint8_t* luma) {
-  const __m128i halfByte = _mm_set1_epi32(0x7F);
-  // Byte k of each of eight pixels, halved, as 16-bit lanes.
-  const auto halved = [&](__m128i a, __m128i b, int k) {
-    const __m128i shift = _mm_cvtsi32_si128(8 * k + 1);
-    return _mm_packs_epi32(_mm_and_si128(_mm_srl_epi32(a, shift), halfByte),
-                           _mm_and_si128(_mm_srl_epi32(b, shift), halfByte));
-  };
-  const auto term = [&](__m128i a, __m128i b, int k) {
-    return _mm_mulhi_epu16(halved(a, b, k), _mm_set1_epi16(static_cast<int16_t>(kHighWeights[k])));
+  using stereo::U32x4;
+  // Each pixel's two terms added by one multiply-add, whose signed 16-bit
+  // lanes hold them: no term passes 111.
+  const __m128i ones = _mm_set1_epi16(1);
+  const auto halvedLumas = [&](U32x4 pixels) {
+    return _mm_madd_epi16(reinterpret_cast<__m128i>(stereo::lumaTerms<true>(pixels)), ones);
   };
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const uint8_t* q = p + i * Bpp;
-    __m128i a, b;
+    U32x4 a, b;
     if constexpr (Bpp == 4) {
-      a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+      std::memcpy(&a, q, sizeof a);
+      std::memcpy(&b, q + 16, sizeof b);
     } else {
-      const auto pixel = [&](int k) { return static_cast<int32_t>(load4(q + 3 * k)); };
-      a = _mm_setr_epi32(pixel(0), pixel(1), pixel(2), pixel(3));
-      b = _mm_setr_epi32(pixel(4), pixel(5), pixel(6), pixel(7));
+      using platform::load4;
+      a = U32x4{load4(q), load4(q + 3), load4(q + 6), load4(q + 9)};
+      b = U32x4{load4(q + 12), load4(q + 15), load4(q + 18), load4(q + 21)};
     }
-    const __m128i y = _mm_add_epi16(_mm_add_epi16(term(a, b, 0), term(a, b, 1)), term(a, b, 2));
+    const __m128i y = _mm_packs_epi32(halvedLumas(a), halvedLumas(b));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(luma + i), _mm_packus_epi16(y, y));
   }
   for (; i < n; ++i) {
@@ -126,7 +108,7 @@ void turnedRow(const KeyedEye& eye, const KeySettings& s, const KeyGeometry& g, 
                int64_t y, Turned* along) {
   for (int32_t luma = 0; luma < kLumas; ++luma) {
     const int32_t d = std::abs(luma - s.key);
-    if (d > s.range) {
+    if (d > s.band.range) {
       along[luma] = {false, 0, 0, 0};
       continue;
     }
@@ -176,7 +158,7 @@ void unturnedRow(const KeyedEye& eye, const KeySettings& s, const KeyGeometry& g
   const auto cx = static_cast<int32_t>(eye.centreX);
   for (int32_t luma = 0; luma < kLumas; ++luma) {
     const int32_t d = std::abs(luma - s.key);
-    if (d > s.range) {
+    if (d > s.band.range) {
       along[luma] = {256, static_cast<int32_t>(y * g.width * Bpp), cx, 0};
       continue;
     }
@@ -276,14 +258,10 @@ void keyRowsOf(const KeyedEye (&eyes)[2], const KeySettings& s, const KeyGeometr
 KeySettings keySettings(ParameterValues v) {
   KeySettings s{};
   s.key = static_cast<int32_t>(255.0f * v[param::kSourceValue]);
-  s.range = static_cast<int32_t>(254.0f * v[param::kSourceRange]) + 1;
-  s.rangeInverse = 65536 / s.range;
-  s.maxZoom = static_cast<int32_t>(1024.0f * v[param::kMaxZoom]);
+  s.band = painterly::keyZoom(v[param::kSourceRange], v[param::kMaxZoom]);
   s.rotationIndex = static_cast<int32_t>(98304.0f * v[param::kRotation]) & 0xFFFF;
   s.amount = static_cast<int32_t>(255.0f * v[param::kDisplacement]);
   s.depth = static_cast<int32_t>((v[param::kDepthZoom] - 0.5f) * 255.0f);
-  s.zoomBase = s.range * s.maxZoom * s.rangeInverse;
-  s.zoomSlope = s.maxZoom * s.rangeInverse;
   return s;
 }
 
@@ -307,8 +285,8 @@ KeyedEye keyedEye(const uint8_t* source, uint8_t* zoom, const KeySettings& s, co
   k.source = source;
   k.zoom = zoom;
   k.centreX = g.centreX[eye];
-  for (int32_t d = 0; d <= s.range && d < 256; ++d) {
-    k.zoomAt[d] = zoomAt(s, d);
+  for (int32_t d = 0; d <= s.band.range && d < 256; ++d) {
+    k.zoomAt[d] = painterly::zoomAt(s.band, d);
     k.shiftAt[d] = (g.depthBase[eye] * k.zoomAt[d]) >> 14;
   }
   return k;

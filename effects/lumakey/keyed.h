@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <span>
 
+#include "effects/painterly/key_zoom.h"
 #include "platform/integer.h"
 #include "platform/sine_table.h"
+#include "stereo/pixel.h"
 
 namespace lumakey {
 
@@ -30,15 +32,11 @@ using ParameterValues = std::span<const float, param::kCount>;
 // What a frame takes from the parameters, each integer a truncation of a
 // single-precision product.
 struct KeySettings {
-  int32_t key;            // K = 255 v, 0 .. 255
-  int32_t range;          // R = 254 v + 1, 1 .. 255
-  int32_t rangeInverse;   // I = 65536 / R
-  int32_t maxZoom;        // Zm = 1024 v; 256 is unit scale
-  int32_t rotationIndex;  // 98304 v modulo 65536: one and a half turns
-  int32_t amount;         // the mix weight, 255 v
-  int32_t depth;          // D = (v - 0.5) 255, -127 .. 127
-  int32_t zoomBase;       // A = R Zm I
-  int32_t zoomSlope;      // B = Zm I
+  int32_t key;              // K = 255 v, 0 .. 255
+  painterly::KeyZoom band;  // from "Source Range" and "Max Zoom"
+  int32_t rotationIndex;    // 98304 v modulo 65536: one and a half turns
+  int32_t amount;           // the mix weight, 255 v
+  int32_t depth;            // D = (v - 0.5) 255, -127 .. 127
 };
 
 KeySettings keySettings(ParameterValues v);
@@ -56,14 +54,8 @@ struct KeyGeometry {
 
 KeyGeometry keyGeometry(int32_t width, int32_t height, float ctrXLeftEye, float ctrXRightEye, int32_t depth);
 
-// (((b0 >> 1) 4899) >> 14) + (((b1 >> 1) 9617) >> 14) + (((b2 >> 1) 1869) >> 14):
-// the system's luma on halved bytes, 0 .. 125.
-constexpr int32_t halvedLuma(int32_t b0, int32_t b1, int32_t b2) {
-  return (((b0 >> 1) * 4899) >> 14) + (((b1 >> 1) * 9617) >> 14) + (((b2 >> 1) * 1869) >> 14);
-}
-
-// z = (A - d B) >> 16 at luma distance d (0 .. R): about Zm at the key, 0 at R.
-constexpr int32_t zoomAt(const KeySettings& s, int32_t d) { return (s.zoomBase - d * s.zoomSlope) >> 16; }
+// The system's luma on halved bytes, 0 .. 125.
+constexpr int32_t halvedLuma(int32_t b0, int32_t b1, int32_t b2) { return stereo::lumaOf(b0 >> 1, b1 >> 1, b2 >> 1); }
 
 // What one eye's keyed zoom takes from the frame: its images, its centre,
 // and the zoom and depth shift of every luma distance d from 0 to R.

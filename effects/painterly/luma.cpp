@@ -3,22 +3,20 @@
 #include <emmintrin.h>
 
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/lanes.h"
+#include "stereo/pixel.h"
 
 namespace painterly {
 
 LumaKeySettings lumaKeySettings(ParameterValues values, uint32_t first) {
   const auto row = [&](uint32_t r) { return values[first + r]; };
   LumaKeySettings s{};
-  s.zoom = static_cast<int32_t>(1024.0f * row(lumaRow::kZoom));
   s.keyValue = static_cast<int32_t>(255.0f * row(lumaRow::kValue));
-  s.keyRange = static_cast<int32_t>(254.0f * row(lumaRow::kRange)) + 1;
-  s.keyRangeInverse = 65536 / s.keyRange;
+  s.band = keyZoom(row(lumaRow::kRange), row(lumaRow::kZoom));
   s.alphaMode = threeWaySetting(row(lumaRow::kAlphaMode));
   s.displace = static_cast<int32_t>(1024.0f * row(lumaRow::kDisplace));
   s.rotationIndex = static_cast<int32_t>(98304.0f * row(lumaRow::kRotation)) & 0xFFFF;
-  s.zoomBase = s.keyRange * s.zoom * s.keyRangeInverse;
-  s.zoomSlope = s.zoom * s.keyRangeInverse;
   return s;
 }
 
@@ -45,12 +43,6 @@ inline uint32_t displacePixel(uint32_t old, uint32_t sample, __m128i weights) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 }
 
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // One eye's target pixel from its chosen source pixel (the sample, or the
 // pixel at (x, y)). In 3-byte frames a pixel outside the key takes the source
 // pixel as it is.
@@ -60,10 +52,10 @@ inline void writePixel(uint8_t* res, const uint8_t* from, bool inside, uint32_t 
   if constexpr (DstBpp == 3) {
     for (int k = 0; k < 3; ++k) res[k] = inside ? displaceByte(res[k], from[k], displace) : from[k];
   } else {
-    uint32_t v = displacePixel(load32(res), load32(from), weights);
+    uint32_t v = displacePixel(platform::load4(res), platform::load4(from), weights);
     if constexpr (A == Alpha::Opaque) v |= 0xFF000000u;
-    if constexpr (A == Alpha::Copy) v = (v & 0x00FFFFFFu) | (load32(inputPixel) & 0xFF000000u);
-    std::memcpy(res, &v, sizeof v);
+    if constexpr (A == Alpha::Copy) v = (v & 0x00FFFFFFu) | (platform::load4(inputPixel) & 0xFF000000u);
+    platform::store4(res, v);
   }
 }
 
@@ -85,17 +77,17 @@ void keyRow(const LumaKeySettings s, const LumaGeometry g, platform::SinCosEntry
     const int64_t at = y * w + x;
     const uint8_t* own[2] = {sources[0] + at * SrcBpp, sources[1] + at * SrcBpp};
     int32_t d[2];
-    d[0] = std::abs(pixelLuma(own[0]) - s.keyValue);
-    d[1] = Linked ? d[0] : std::abs(pixelLuma(own[1]) - s.keyValue);
+    d[0] = std::abs(stereo::pixelLuma(own[0]) - s.keyValue);
+    d[1] = Linked ? d[0] : std::abs(stereo::pixelLuma(own[1]) - s.keyValue);
     for (int e = 0; e < 2; ++e) {
-      const bool inside = d[e] <= s.keyRange;
+      const bool inside = d[e] <= s.band.range;
       const uint8_t* from = own[e];
       if (inside) {
         SamplePoint p;
         if constexpr (Rotated) {
-          p = samplePoint(g, rotation, zoomWeight(s, d[e]), x, y, e);
+          p = samplePoint(g, rotation, zoomAt(s.band, d[e]), x, y, e);
         } else {
-          const int64_t z = zoomWeight(s, d[e]);
+          const int64_t z = zoomAt(s.band, d[e]);
           p = {wrapInto(g.centreX + ((z * (x - g.shift[e] - g.centreX)) >> 8), w),
                wrapInto(g.centreY + ((z * rowOffset) >> 8), h)};
         }

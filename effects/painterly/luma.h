@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "effects/painterly/key_zoom.h"
 #include "effects/painterly/params.h"
 #include "platform/integer.h"
 #include "platform/sine_table.h"
@@ -16,15 +17,11 @@ namespace painterly {
 enum class LumaPass { Dot, Input };
 
 struct LumaKeySettings {
-  int32_t zoom;             // trunc(1024 v); 256 is scale 1
-  int32_t keyValue;         // trunc(255 v)
-  int32_t keyRange;         // trunc(254 v) + 1
-  int32_t keyRangeInverse;  // 65536 / keyRange
-  int32_t alphaMode;        // 0, 1, or 2 only at 1.0
-  int32_t displace;         // blend weight in 1/1024
-  int32_t rotationIndex;    // trunc(98304 v) mod 65536: one and a half turns
-  int32_t zoomBase;         // keyRange x zoom x keyRangeInverse
-  int32_t zoomSlope;        // zoom x keyRangeInverse
+  int32_t keyValue;       // trunc(255 v)
+  KeyZoom band;           // from the range and zoom rows
+  int32_t alphaMode;      // 0, 1, or 2 only at 1.0
+  int32_t displace;       // blend weight in 1/1024
+  int32_t rotationIndex;  // trunc(98304 v) mod 65536: one and a half turns
 };
 
 // From a pass's six rows, the first at `first` (param::kDotSrcZoom or
@@ -41,16 +38,6 @@ struct LumaGeometry {
 };
 
 LumaGeometry lumaGeometry(int32_t width, int32_t height, float ctrXLeftEye, float ctrXRightEye);
-
-// (b0 x 4899 >> 14) + (b1 x 9617 >> 14) + (b2 x 1869 >> 14), each product
-// shifted on its own.
-constexpr int32_t pixelLuma(const uint8_t* p) {
-  return ((p[0] * 4899) >> 14) + ((p[1] * 9617) >> 14) + ((p[2] * 1869) >> 14);
-}
-
-// The zoom weight of an inside pixel at luma distance d (0 to keyRange): about
-// zoom at 0, exactly 0 at keyRange.
-constexpr int32_t zoomWeight(const LumaKeySettings& s, int32_t d) { return (s.zoomBase - d * s.zoomSlope) >> 16; }
 
 using platform::wrapInto;
 

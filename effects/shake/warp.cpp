@@ -10,19 +10,16 @@
 #include <cstring>
 
 #include "platform/blend.h"
+#include "platform/lanes.h"
 #include "platform/parallel.h"
 
 namespace shake {
 namespace {
 
-inline constexpr int64_t kChunk = 256;  // pixels at a time
+using platform::load4;
+using platform::store4;
 
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+inline constexpr int64_t kChunk = 256;  // pixels at a time
 
 // A 16.16 coordinate modulo the side n x 65536: its integer part is the
 // coordinate reduced modulo n. Steps are reduced once into [0, side), so
@@ -73,9 +70,9 @@ void warpRow(std::span<const WarpEye> eyes, const int64_t* shifts, int64_t w, in
         for (int64_t i = 0; i < n; ++i) {
           const uint8_t* from = eye.input + source(i);
           if constexpr (Bpp == 4) {
-            const uint32_t pixel = Opaque ? load32(from) | 0xFF000000u : load32(from);
-            store32(out + i * 4, pixel);
-            store32(kept + i * 4, pixel);
+            const uint32_t pixel = Opaque ? load4(from) | 0xFF000000u : load4(from);
+            store4(out + i * 4, pixel);
+            store4(kept + i * 4, pixel);
           } else {
             std::memcpy(out + i * 3, from, 3);
             std::memcpy(kept + i * 3, from, 3);

@@ -38,21 +38,30 @@ TEST(PixelLuma, Landmarks) {
   }
 }
 
-// The luma the combiners compute four pixels at a time, against the scalar
-// form for every colour, with an alpha byte that must not count.
-TEST(PixelLuma, VectorFormMatchesEveryColour) {
-  int mismatches = 0;
-  for (uint32_t colour = 0; colour < (1u << 24) && mismatches < 5; colour += 4) {
-    stereo::U32x4 pixels;
-    for (uint32_t i = 0; i < 4; ++i) pixels[i] = (colour + i) | ((colour * 37 + i) << 24);
-    const stereo::U32x4 lumas = stereo::lumas(pixels);
-    for (uint32_t i = 0; i < 4; ++i) {
-      const uint32_t c = colour + i;
-      const uint8_t bytes[3] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)};
-      if (lumas[i] != uint32_t(stereo::pixelLuma(bytes))) {
-        ++mismatches;
-        ADD_FAILURE() << "colour " << std::hex << c << ": " << std::dec << lumas[i] << " against "
-                      << stereo::pixelLuma(bytes);
+// The luma the combiners compute four pixels at a time, and the luma key's
+// form of it on halved bytes, against the scalar form for every colour, with
+// an alpha byte that must not count.
+TEST(PixelLuma, VectorFormsMatchEveryColour) {
+  for (bool halved : {false, true}) {
+    SCOPED_TRACE(halved ? "halved bytes" : "whole bytes");
+    int mismatches = 0;
+    for (uint32_t colour = 0; colour < (1u << 24) && mismatches < 5; colour += 4) {
+      stereo::U32x4 pixels;
+      for (uint32_t i = 0; i < 4; ++i) pixels[i] = (colour + i) | ((colour * 37 + i) << 24);
+      stereo::U32x4 lumas = stereo::lumas(pixels);
+      if (halved) {
+        const auto terms = reinterpret_cast<stereo::U32x4>(stereo::lumaTerms<true>(pixels));
+        lumas = (terms & 0xFFFF) + (terms >> 16);
+      }
+      for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t c = colour + i;
+        const uint8_t bytes[3] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)};
+        const int expected = halved ? stereo::lumaOf(bytes[0] >> 1, bytes[1] >> 1, bytes[2] >> 1)
+                                    : stereo::pixelLuma(bytes);
+        if (lumas[i] != uint32_t(expected)) {
+          ++mismatches;
+          ADD_FAILURE() << "colour " << std::hex << c << ": " << std::dec << lumas[i] << " against " << expected;
+        }
       }
     }
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -25,35 +27,42 @@ namespace {
 using testsupport::GuardedImage;
 
 TEST(KeySettings, FromTheParameters) {
+  struct Expected {
+    int32_t key, range, rangeInverse, maxZoom, rotationIndex, amount, depth;
+    int32_t zoomAtKey;  // (R Zm I) >> 16: R I is at most 65536, so Zm or just below
+  };
   struct Case {
     const char* what;
     Changes changes;
-    KeySettings expected;  // zoom base and slope are checked apart
+    Expected expected;
   };
   const Case cases[] = {
-      {"defaults", {}, {76, 77, 851, 512, 0, 255, 127, 0, 0}},
-      {"Source Range 0: only the key and its neighbours", {{"Source Range", 0.0f}}, {76, 1, 65536, 512, 0, 255, 127, 0, 0}},
-      {"Source Range 1", {{"Source Range", 1.0f}}, {76, 255, 257, 512, 0, 255, 127, 0, 0}},
-      {"Rotation 1: a half turn", {{"Rotation", 1.0f}}, {76, 77, 851, 512, 32768, 255, 127, 0, 0}},
-      {"Rotation 2/3: a whole turn", {{"Rotation", 2.0f / 3.0f}}, {76, 77, 851, 512, 0, 255, 127, 0, 0}},
-      {"Depth Zoom 0.5: no shift", {{"Depth Zoom", 0.5f}}, {76, 77, 851, 512, 0, 255, 0, 0, 0}},
-      {"Depth Zoom 0", {{"Depth Zoom", 0.0f}}, {76, 77, 851, 512, 0, 255, -127, 0, 0}},
+      {"defaults", {}, {76, 77, 851, 512, 0, 255, 127, 511}},
+      {"Source Range 0: only the key and its neighbours",
+       {{"Source Range", 0.0f}},
+       {76, 1, 65536, 512, 0, 255, 127, 512}},
+      {"Source Range 1", {{"Source Range", 1.0f}}, {76, 255, 257, 512, 0, 255, 127, 511}},
+      {"Rotation 1: a half turn", {{"Rotation", 1.0f}}, {76, 77, 851, 512, 32768, 255, 127, 511}},
+      {"Rotation 2/3: a whole turn", {{"Rotation", 2.0f / 3.0f}}, {76, 77, 851, 512, 0, 255, 127, 511}},
+      {"Depth Zoom 0.5: no shift", {{"Depth Zoom", 0.5f}}, {76, 77, 851, 512, 0, 255, 0, 511}},
+      {"Depth Zoom 0", {{"Depth Zoom", 0.0f}}, {76, 77, 851, 512, 0, 255, -127, 511}},
       {"Displacement 0, Max Zoom 1, Source Value 1",
        {{"Displacement", 0.0f}, {"Max Zoom", 1.0f}, {"Source Value", 1.0f}},
-       {255, 77, 851, 1024, 0, 0, 127, 0, 0}},
+       {255, 77, 851, 1024, 0, 0, 127, 1023}},
+      {"Max Zoom 0", {{"Max Zoom", 0.0f}}, {76, 77, 851, 0, 0, 255, 127, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const KeySettings s = keySettings(with(c.changes));
     EXPECT_EQ(s.key, c.expected.key);
-    EXPECT_EQ(s.range, c.expected.range);
-    EXPECT_EQ(s.rangeInverse, c.expected.rangeInverse);
-    EXPECT_EQ(s.maxZoom, c.expected.maxZoom);
+    EXPECT_EQ(s.band.range, c.expected.range);
+    EXPECT_EQ(s.band.rangeInverse, c.expected.rangeInverse);
+    EXPECT_EQ(s.band.zoom, c.expected.maxZoom);
     EXPECT_EQ(s.rotationIndex, c.expected.rotationIndex);
     EXPECT_EQ(s.amount, c.expected.amount);
     EXPECT_EQ(s.depth, c.expected.depth);
-    EXPECT_EQ(s.zoomBase, s.range * s.maxZoom * s.rangeInverse);
-    EXPECT_EQ(s.zoomSlope, s.maxZoom * s.rangeInverse);
+    EXPECT_EQ(zoomAt(s.band, 0), c.expected.zoomAtKey);
+    EXPECT_EQ(zoomAt(s.band, s.band.range), 0);
   }
 }
 
@@ -68,10 +77,10 @@ TEST(KeySettings, TheWorkedZoomsAndShiftsOfTheDefaults) {
   EXPECT_EQ(halvedLuma(156, 156, 156), 76);
   EXPECT_EQ(halvedLuma(255, 255, 255), 125);
   // Luma 76, 0 and 125: distances 0, 76 and 49.
-  EXPECT_EQ(zoomAt(s, 0), 511);
-  EXPECT_EQ(zoomAt(s, 76), 6);
-  EXPECT_EQ(zoomAt(s, 49), 186);
-  EXPECT_EQ(zoomAt(s, s.range), 0);
+  EXPECT_EQ(zoomAt(s.band, 0), 511);
+  EXPECT_EQ(zoomAt(s.band, 76), 6);
+  EXPECT_EQ(zoomAt(s.band, 49), 186);
+  EXPECT_EQ(zoomAt(s.band, s.band.range), 0);
   EXPECT_EQ((g.depthBase[0] * 511) >> 14, 39);
   EXPECT_EQ((g.depthBase[1] * 511) >> 14, -36);
   // "CtrX Left Eye" 0.5 on an even width: the eye's centre is the middle.
@@ -301,6 +310,61 @@ TEST(FrameAgainstPlain, SameBytesOverManyFramesOnOneThreeAndEightThreads) {
           ASSERT_EQ(out2.bytes(), ref2.bytes()) << "frame " << frame;
           ASSERT_TRUE(in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact());
         }
+      }
+    }
+  }
+}
+
+// Unturned frames too wide for the plain form's 32-bit products: 32 767
+// pixels, the widest whose offsets go four at a time, and two from where
+// "CtrX" at the ends of its reach puts the far columns more than 32 767 from
+// their eye's centre (about 63 940 on). With "Source Range" 0, "Max Zoom"
+// 0.25 and no shift, a pixel at the key (scale 1) or outside the band keeps
+// its place and one at distance 1 (zoom 0) takes its eye's centre: every
+// pixel of both zoom images is known. Bytes of 148 to 165 give lumas about
+// the key 76, all three kinds among them.
+TEST(Frame, WideUnturnedFramesKeepEveryColumnOnOneThreeAndEightThreads) {
+  constexpr int H = 4;
+  const Values v = with({{"Source Range", 0.0f},
+                         {"Max Zoom", 0.25f},
+                         {"Rotation", 0.0f},
+                         {"Depth Zoom", 0.5f},
+                         {"CtrX Left Eye", 0.0f},
+                         {"CtrX Right Eye", 1.0f}});
+  for (int W : {32767, 65535, 70000}) {
+    const KeyGeometry g = keyGeometry(W, H, v[param::kCtrXLeftEye], v[param::kCtrXRightEye], 0);
+    for (int32_t bpp : {3, 4}) {
+      GuardedImage in1(W, H, bpp), in2(W, H, bpp), out1(W, H, bpp), out2(W, H, bpp);
+      for (std::size_t i = 0; i < in1.size(); ++i) {
+        in1.data()[i] = uint8_t(148 + ((i * 2654435761u) >> 13) % 18);
+        in2.data()[i] = uint8_t(148 + ((i * 40503u + 7) >> 5) % 18);
+      }
+      const GuardedImage* const ins[2] = {&in1, &in2};
+      for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(::testing::Message() << W << " x " << H << " x " << bpp << ", " << threads << " threads");
+        State state(W, H, bpp);
+        ASSERT_TRUE(state.ok());
+        testsupport::withTeam(threads, [&] {
+          runEffect(state.get(), v, {{in1.data(), in2.data()}, {out1.data(), out2.data()}}, W, H);
+        });
+        const uint8_t* const zooms[2] = {state.get().zoomEye1.get(), state.get().zoomEye2.get()};
+        for (int e = 0; e < 2; ++e) {
+          int kinds[3] = {}, wrong = 0, firstWrong = -1;
+          for (int y = 1; y <= H - 2; ++y) {
+            for (int x = 1; x <= W - 2; ++x) {
+              const uint8_t* p = ins[e]->pixel(x, y);
+              const int d = std::min(std::abs(halvedLuma(p[0], p[1], p[2]) - 76), 2);
+              ++kinds[d];
+              const uint8_t* from = d == 1 ? ins[e]->pixel(g.centreX[e], g.centreY) : p;
+              if (std::memcmp(zooms[e] + (std::size_t(y) * W + x) * bpp, from, std::size_t(bpp)) != 0) {
+                if (wrong++ == 0) firstWrong = x;
+              }
+            }
+          }
+          EXPECT_EQ(wrong, 0) << "eye " << e + 1 << ", the first at column " << firstWrong;
+          EXPECT_TRUE(kinds[0] > 0 && kinds[1] > 0 && kinds[2] > 0) << "eye " << e + 1;
+        }
+        ASSERT_TRUE(in1.guardsIntact() && in2.guardsIntact() && out1.guardsIntact() && out2.guardsIntact());
       }
     }
   }

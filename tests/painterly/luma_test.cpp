@@ -21,17 +21,17 @@ const platform::SinCosEntry* table() { return platform::sinCosTable(); }
 TEST(LumaKeySettings, FromTheDefaultsAndTheEnds) {
   for (uint32_t first : {param::kDotSrcZoom, param::kInSrcZoom}) {
     const LumaKeySettings s = lumaKeySettings(testing::defaults(), first);
-    EXPECT_EQ(s.zoom, 102);
+    EXPECT_EQ(s.band.zoom, 102);
     EXPECT_EQ(s.keyValue, 99);
-    EXPECT_EQ(s.keyRange, 54);
-    EXPECT_EQ(s.keyRangeInverse, 1213);
+    EXPECT_EQ(s.band.range, 54);
+    EXPECT_EQ(s.band.rangeInverse, 1213);
     EXPECT_EQ(s.alphaMode, 1);
     EXPECT_EQ(s.displace, 102);
     EXPECT_EQ(s.rotationIndex, 0);
     struct Weight {
       int d, z;
     };
-    for (Weight w : {Weight{0, 101}, {10, 83}, {27, 50}, {53, 1}, {54, 0}}) EXPECT_EQ(zoomWeight(s, w.d), w.z) << w.d;
+    for (Weight w : {Weight{0, 101}, {10, 83}, {27, 50}, {53, 1}, {54, 0}}) EXPECT_EQ(zoomAt(s.band, w.d), w.z) << w.d;
   }
   struct Case {
     Changes changes;
@@ -51,9 +51,9 @@ TEST(LumaKeySettings, FromTheDefaultsAndTheEnds) {
     const LumaKeySettings s = lumaKeySettings(with(c.changes), param::kInSrcZoom);
     EXPECT_EQ(s.rotationIndex, c.rotation);
     EXPECT_EQ(s.alphaMode, c.alphaMode);
-    EXPECT_EQ(s.keyRange, c.keyRange);
-    EXPECT_EQ(zoomWeight(s, 0), c.zoomAtZero);
-    EXPECT_EQ(zoomWeight(s, s.keyRange), 0);
+    EXPECT_EQ(s.band.range, c.keyRange);
+    EXPECT_EQ(zoomAt(s.band, 0), c.zoomAtZero);
+    EXPECT_EQ(zoomAt(s.band, s.band.range), 0);
   }
 }
 

@@ -83,10 +83,10 @@ void lumaPass(PainterlyState& st, LumaPass pass, ParameterValues v, const uint8_
       for (int e = 0; e < 2; ++e) {
         const uint8_t* src = sources[e];
         const int32_t d = linked ? d1 : std::abs(luma(src + (y * w + x) * srcBpp) - s.keyValue);
-        const bool inside = d <= s.keyRange;
+        const bool inside = d <= s.band.range;
         const uint8_t* sample = src + (y * w + x) * srcBpp;
         if (inside) {
-          const int64_t z = (s.zoomBase - d * s.zoomSlope) >> 16;
+          const int64_t z = (s.band.base - d * s.band.slope) >> 16;
           const int64_t dy = (z * (y - g.centreY)) >> 8;
           const int64_t dx = (z * (x - g.shift[e] - g.centreX)) >> 8;
           const int64_t u = wrapLiterally(g.centreX + ((cs * dx) >> 16) - ((sn * dy) >> 16), w);
