@@ -84,6 +84,17 @@ static inline PlugMain loadPlugMain(const char* path) {
   return entry;
 }
 
+/* A line for a child's wait status; answers 1 when it failed. */
+static inline int reportChild(const char* path, int status, const char* passed) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    printf("%s: %s\n", path, passed);
+    return 0;
+  }
+  fprintf(stderr, "%s: %s %d\n", path, WIFEXITED(status) ? "exit status" : "ended by signal",
+          WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+  return 1;
+}
+
 /* check(path) for each path, each in a child process whose exit status it
  * is; a line for each. Answers 0 when every one answered 0, 2 when a child
  * could not be had. */
@@ -97,13 +108,7 @@ static inline int checkEach(int count, char** paths, int (*check)(const char*), 
     if (child == 0) _exit(check(paths[i]));
     int status = 0;
     if (waitpid(child, &status, 0) != child) return 2;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      printf("%s: %s\n", paths[i], passed);
-    } else {
-      fprintf(stderr, "%s: %s %d\n", paths[i], WIFEXITED(status) ? "exit status" : "ended by signal",
-              WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-      failed = 1;
-    }
+    failed |= reportChild(paths[i], status, passed);
   }
   return failed;
 }
@@ -130,13 +135,7 @@ static inline int checkAll(int count, char** paths, int (*check)(const char*), c
   for (int i = 0; i < count; ++i) {
     int status = 0;
     if (waitpid(children[i], &status, 0) != children[i]) return 2;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      printf("%s: %s\n", paths[i], passed);
-    } else {
-      fprintf(stderr, "%s: %s %d\n", paths[i], WIFEXITED(status) ? "exit status" : "ended by signal",
-              WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-      failed = 1;
-    }
+    failed |= reportChild(paths[i], status, passed);
     fflush(stdout);
     rewind(errors[i]);
     char line[512];

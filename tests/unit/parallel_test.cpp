@@ -491,6 +491,8 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
   // Raising a thread's priority back above a starter's needs the power to.
   const bool mayRaise = ::geteuid() == 0;
   const auto pin = [](const cpu_set_t& to) { return ::sched_setaffinity(0, sizeof to, &to) == 0; };
+  // A host thread of its own, which ends before the next.
+  const auto onAThread = [](const std::function<void()>& fn) { std::thread(fn).join(); };
 
   struct Case {
     const char* name;
@@ -524,8 +526,7 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
       {"render thread pinned to two cores", 3,
        [&](const auto& check) {
          std::string wrong;
-         std::thread render([&] { wrong = pin(two) ? check() : "the render thread could not be pinned. "; });
-         render.join();
+         onAThread([&] { wrong = pin(two) ? check() : "the render thread could not be pinned. "; });
          return wrong;
        },
        two, 1},
@@ -534,7 +535,7 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
       {"a pinned, idle-class, niced starter, then a free caller", 3,
        [&](const auto& check) {
          std::string wrong;
-         std::thread starter([&] {
+         onAThread([&] {
            const sched_param idle{};
            if (!pin(two) || ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0 ||
                ::setpriority(PRIO_PROCESS, 0, 10) != 0) {
@@ -543,9 +544,7 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
            // Slow beside busy threads, in its class: no time limit but the child's.
            testsupport::withThreads(4, [] { runnersOf(64, kLarge); });
          });
-         starter.join();
-         std::thread caller([&] { wrong += check(); });
-         caller.join();
+         onAThread([&] { wrong += check(); });
          return wrong;
        },
        process, std::min(4, cores) - 1},
@@ -556,10 +555,8 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
        [&](const auto& check) {
          std::string wrong;
          platform::detail::setIdleTime(std::chrono::seconds(60));
-         std::thread freeCaller([] { testsupport::withThreads(2, [] { runnersOf(64, kLarge); }); });
-         freeCaller.join();
-         std::thread pinned([&] { wrong = pin(two) ? check() : "the caller could not be pinned. "; });
-         pinned.join();
+         onAThread([] { testsupport::withThreads(2, [] { runnersOf(64, kLarge); }); });
+         onAThread([&] { wrong = pin(two) ? check() : "the caller could not be pinned. "; });
          return wrong;
        },
        process, std::min(4, cores) - 1},
@@ -568,14 +565,13 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
       {"render thread pinned to two cores after its first loops, then a pause", 3,
        [&](const auto& check) {
          std::string wrong;
-         std::thread render([&] {
+         onAThread([&] {
            platform::detail::setIdleTime(std::chrono::milliseconds(20));
            testsupport::withThreads(4, [] { runnersOf(64, kLarge); });
            if (!pin(two)) wrong = "the render thread could not be pinned. ";
            if (!teamWentIdle()) wrong += "the helpers did not end. ";
            wrong += check();
          });
-         render.join();
          return wrong;
        },
        two, 1},
@@ -584,7 +580,7 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
       {"process confined to two cores while it runs, then a pause", 3,
        [&](const auto& check) {
          std::string wrong;
-         std::thread render([&] {
+         onAThread([&] {
            platform::detail::setIdleTime(std::chrono::milliseconds(20));
            testsupport::withThreads(4, [] { runnersOf(64, kLarge); });
            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -596,7 +592,6 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
            if (!teamWentIdle()) wrong += "the helpers did not end. ";
            wrong += check();
          });
-         render.join();
          return wrong;
        },
        two, 1},
