@@ -16,6 +16,9 @@
 //                   its own alone: how evenly the machine itself serves the
 //                   threads (memory-bound threads of a virtual machine may
 //                   run at different speeds), which no team can even out
+//   one_thread_x_alone  the frames of that run over those of one thread
+//                   alone: what the host threads make with no team at all,
+//                   which a memory-bound effect may not pass whatever runs it
 // Args: the library (index into kLibraries), the number of host threads.
 //
 // BM_AfterAStarter: a host thread pinned to one core, or in SCHED_IDLE, makes
@@ -170,10 +173,14 @@ void BM_HostThreads(benchmark::State& state) {
     }
     const double countRatio = fewestOverMost(layers);
     for (auto& layer : layers) layer->times.clear();
+    const auto startOfOnes = Clock::now();
     if (!together(all, picture, kTogether, 1)) {
       state.SkipWithError("a frame failed");
       return;
     }
+    const double secondsOfOnes = std::chrono::duration<double>(Clock::now() - startOfOnes).count();
+    double framesOfOnes = 0;
+    for (const auto& layer : layers) framesOfOnes += double(layer->times.size());
     state.counters["alone_ms"] = alone * 1e3;
     state.counters["alone_p99"] = percentile(aloneTimes, 0.99) / alone;
     state.counters["frames_x_alone"] = frames / seconds / aloneRate;
@@ -182,6 +189,7 @@ void BM_HostThreads(benchmark::State& state) {
     state.counters["worst_ms"] = worst * 1e3;
     state.counters["count_ratio"] = countRatio;
     state.counters["count_ratio_one_thread"] = fewestOverMost(layers);
+    state.counters["one_thread_x_alone"] = framesOfOnes / secondsOfOnes / aloneRate;
   }
 }
 BENCHMARK(BM_HostThreads)
