@@ -29,6 +29,7 @@ class CallersCores {
 
   // The team has gone idle: the next caller's cores start the union anew.
   void forget() noexcept { forgotten_.store(true, std::memory_order_relaxed); }
+  bool forgotten() const noexcept { return forgotten_.load(std::memory_order_relaxed); }
 
   // The union as it is now; false when it holds no core yet. Read while a
   // caller changes it, it may hold part of the change: whoever moves onto it

@@ -363,6 +363,8 @@ class Helpers {
     }
   }
 
+  int running() const { return running_.load(); }
+
   // On the helper's thread: sleeps until a post after `seen` (true), or until
   // the helper has had none for the idle time and has ended (false): from
   // then on its record is the next starter's. The last helper to end leaves
@@ -448,6 +450,12 @@ class Team {
   // team's hold (0: not known).
   int addCaller() { return cores_.addCaller(); }
 
+  int runningHelpers() const { return helpers_.running(); }
+
+  // The last helper to end counts itself out before it has the cores
+  // forgotten: idle is both.
+  bool wentIdle() const { return helpers_.running() == 0 && cores_.forgotten(); }
+
   // Runs `loop` on the calling thread and up to `helpers` helpers; with
   // `ownBlocksOnly` every thread runs its own block and no other.
   void run(const detail::Loop& loop, int helpers, bool ownBlocksOnly) {
@@ -523,6 +531,10 @@ bool setOwnBlocksOnly(bool on) { return gOwnBlocksOnly.exchange(on); }
 std::chrono::milliseconds setIdleTime(std::chrono::milliseconds idle) {
   return std::chrono::milliseconds(gIdleMilliseconds.exchange(idle.count()));
 }
+
+int runningHelpers() { return team().runningHelpers(); }
+
+bool teamWentIdle() { return team().wentIdle(); }
 
 void runLoop(const Loop& loop, int64_t bytes) {
   const bool small = loop.end - loop.begin < 2 || (bytes < kParallelBytes && !gTeamForEveryLoop.load());

@@ -62,6 +62,14 @@ inline constexpr std::chrono::milliseconds kThreadRetry{500};
 // asleep keep the time they fell asleep with. Answers the previous setting.
 std::chrono::milliseconds setIdleTime(std::chrono::milliseconds idle);
 
+// Tests: the helpers whose thread runs, counted from the moment a loop asks
+// for one (before its thread has run at all) until it ends for want of work.
+int runningHelpers();
+
+// Tests: whether every helper has ended since a caller last brought its
+// cores, so that the next caller's cores start the team's anew.
+bool teamWentIdle();
+
 }  // namespace detail
 
 // Runs body(i) for every i in [begin, end). `bytesPerIteration` is about what

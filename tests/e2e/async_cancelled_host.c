@@ -138,6 +138,7 @@ static int check(const char* path) {
   for (size_t r = 0; r < sizeof kRounds / sizeof kRounds[0]; ++r) {
     int ended = 0;
     for (int cancel = 0; cancel < kRounds[r].cancels; ++cancel) {
+      startStep(kRounds[r].name);
       loop.work = kRounds[r].work;
       atomic_store(&loop.calls, 0);
       atomic_store(&loop.cleanedUp, 0);
@@ -162,6 +163,7 @@ static int check(const char* path) {
     }
   }
   /* The library goes on for the host's other threads, with its whole team. */
+  startStep("the frames after the cancels");
   const int helpersAfter = helpersOfAFrameFromNone(&loop);
   if (helpersAfter != helpersBefore) {
     fprintf(stderr, "  a frame started %d helpers before the cancels and %d after them\n", helpersBefore,

@@ -4,9 +4,11 @@
 #define QOV_TESTS_E2E_C_HOST_H
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +97,37 @@ static inline int reportChild(const char* path, int status, const char* passed) 
   return 1;
 }
 
+/* A child's check goes step by step, each under a time limit of its own: a
+ * step held up by a fault of the team ends the child, saying which step,
+ * rather than hang the test. */
+enum { kStepSeconds = 60 };
+static const char* volatile gStep = "";
+
+static void stepOverdue(int signal) {
+  (void)signal;
+  static const char said[] = "  had not ended after 60 s: ";
+  const char* const step = gStep;
+  if (write(2, said, sizeof said - 1) < 0 || write(2, step, strlen(step)) < 0 || write(2, "\n", 1) < 0) _exit(1);
+  _exit(1);
+}
+
+static inline void startStep(const char* what) {
+  gStep = what;
+  alarm(kStepSeconds);
+}
+
+/* The child's check, under a first step that lasts until the check names
+ * another. */
+static inline int checkInChild(int (*check)(const char*), const char* path) {
+  struct sigaction overdue;
+  memset(&overdue, 0, sizeof overdue);
+  overdue.sa_handler = stepOverdue;
+  sigemptyset(&overdue.sa_mask);
+  sigaction(SIGALRM, &overdue, NULL);
+  startStep("the check");
+  return check(path);
+}
+
 /* check(path) for each path, each in a child process whose exit status it
  * is; a line for each. Answers 0 when every one answered 0, 2 when a child
  * could not be had. */
@@ -105,7 +138,7 @@ static inline int checkEach(int count, char** paths, int (*check)(const char*), 
     fflush(stderr);
     const pid_t child = fork();
     if (child < 0) return 2;
-    if (child == 0) _exit(check(paths[i]));
+    if (child == 0) _exit(checkInChild(check, paths[i]));
     int status = 0;
     if (waitpid(child, &status, 0) != child) return 2;
     failed |= reportChild(paths[i], status, passed);
@@ -128,7 +161,7 @@ static inline int checkAll(int count, char** paths, int (*check)(const char*), c
     if (children[i] < 0) return 2;
     if (children[i] == 0) {
       dup2(fileno(errors[i]), 2);
-      _exit(check(paths[i]));
+      _exit(checkInChild(check, paths[i]));
     }
   }
   int failed = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/host/plugin_host.h"
+#include "tests/support/deadline.h"
 #include "tests/support/shipped.h"
 
 namespace {
@@ -79,24 +80,26 @@ TEST_F(Entry, InfoRecordsWhileOtherThreadsAskAndProcess) {
   const shell::PlugExtendedInfoStruct* ext = plugin.extendedInfo();
   const std::string name = padded("Qov3DTestShell");
   std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 6; ++t) {
-    threads.emplace_back([&, t] {
-      if (t < 2) {
-        void* inst = plugin.instantiate(32, 16, shell::kBitDepth32);
-        std::vector<uint8_t> frame(32 * 16 * 4, uint8_t(t));
-        for (int i = 0; i < 200; ++i) plugin.processFrame(inst, frame.data());
-        plugin.deInstantiate(inst);
-        return;
-      }
-      for (int i = 0; i < 20000; ++i) {
-        const auto* seen = plugin.info();
-        if (seen != info || std::memcmp(seen->pluginName, name.data(), 16) != 0) ++wrong;
-        if (plugin.extendedInfo() != ext || ext->description == nullptr) ++wrong;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
+  testsupport::endsWithin(std::chrono::seconds(60), "frames and info records on 6 host threads", [&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+      threads.emplace_back([&, t] {
+        if (t < 2) {
+          void* inst = plugin.instantiate(32, 16, shell::kBitDepth32);
+          std::vector<uint8_t> frame(32 * 16 * 4, uint8_t(t));
+          for (int i = 0; i < 200; ++i) plugin.processFrame(inst, frame.data());
+          plugin.deInstantiate(inst);
+          return;
+        }
+        for (int i = 0; i < 20000; ++i) {
+          const auto* seen = plugin.info();
+          if (seen != info || std::memcmp(seen->pluginName, name.data(), 16) != 0) ++wrong;
+          if (plugin.extendedInfo() != ext || ext->description == nullptr) ++wrong;
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+  });
   EXPECT_EQ(wrong.load(), 0);
 }
 
@@ -274,11 +277,13 @@ TEST(DisplayText, EveryAnswerEndsWithinSixteenBytesWhileThreadsAsk) {
         if (std::memchr(words, 0, sizeof words) == nullptr) unterminated.fetch_add(1);
       }
     };
-    std::thread asker(ask);
-    ask();
-    asker.join();
-    done = true;
-    setter.join();
+    testsupport::endsWithin(std::chrono::seconds(60), "display texts of " + path + " asked on two threads", [&] {
+      std::thread asker(ask);
+      ask();
+      asker.join();
+      done = true;
+      setter.join();
+    });
     EXPECT_EQ(unterminated.load(), 0) << "of " << 2 * kAsks << " answers";
     plugin.deInstantiate(inst);
   }

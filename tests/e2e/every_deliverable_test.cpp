@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/host/plugin_host.h"
+#include "tests/support/deadline.h"
 #include "tests/support/shipped.h"
 
 namespace {
@@ -70,13 +71,15 @@ TEST(EveryDeliverable, FramesAnswerWhileAnotherThreadSetsParameters) {
         }
       });
       int failed = 0;
-      for (int f = 0; f < 24; ++f) {
-        const uint32_t answer =
-            f % 2 == 0 ? plugin.processFrame(inst, frame.data()) : plugin.processFrameCopy(inst, {frame.data()}, output.data());
-        if (answer != 0) ++failed;
-      }
-      done = true;
-      writer.join();
+      testsupport::endsWithin(std::chrono::seconds(60), "24 frames of " + path + " beside a writer", [&] {
+        for (int f = 0; f < 24; ++f) {
+          const uint32_t answer = f % 2 == 0 ? plugin.processFrame(inst, frame.data())
+                                             : plugin.processFrameCopy(inst, {frame.data()}, output.data());
+          if (answer != 0) ++failed;
+        }
+        done = true;
+        writer.join();
+      });
       EXPECT_EQ(failed, 0);
       plugin.deInstantiate(inst);
     }
@@ -123,6 +126,10 @@ TEST(EveryDeliverable, AFramesClampKeepsAValueTheHostWroteAfterItsRead) {
   int64_t frameLength = 0;
   uint32_t lostIn = 0;
   float wrote = 0, readBack = 0;
+  // The rounds stop at the deadline; a frame that never ends would not.
+  const testsupport::Deadline frames(std::chrono::seconds(60), [&] {
+    return "frame " + std::to_string(posted.load()) + " of the video thread";
+  });
   for (uint32_t n = 1; n <= kRounds && lostIn == 0 && std::chrono::steady_clock::now() < deadline; ++n) {
     wrote = float(n % 101 + 1) / 128.0f;
     const int64_t delay = int64_t(n % uint64_t(frameLength + 1));

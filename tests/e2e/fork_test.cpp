@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tests/host/plugin_host.h"
+#include "tests/support/deadline.h"
 #include "tests/support/frames.h"
 #include "tests/support/session.h"
 #include "tests/support/shipped.h"
@@ -147,6 +148,9 @@ TEST_P(Fork, ChildrenOfForksDuringTheFirstInstantiateAndFramesAnswer) {
   testsupport::withThreads(kTeam, [&] {
     for (const double moment : kMoments) {
       SCOPED_TRACE(std::to_string(moment) + " ms of the other thread's CPU time");
+      const testsupport::Deadline frames(std::chrono::seconds(60), [moment] {
+        return "the other thread's frames, forked at " + std::to_string(moment) + " ms of its CPU time,";
+      });
       // A fresh copy each time: its first instantiate is the library's first.
       const testhost::Plugin plugin(GetParam());
       std::atomic<pid_t> tid{0};
@@ -211,6 +215,7 @@ TEST_P(Fork, ChildOfAForkDuringAMessageAnswers) {
   ::dup2(pipeFds[1], 2);
   std::atomic<pid_t> tid{0};
   std::atomic<bool> done{false};
+  const testsupport::Deadline message(std::chrono::seconds(60), [] { return std::string("the message of code 16"); });
   std::thread host([&] {
     tid = threadId();
     plugin.callPointer(shell::kGetInputStatus, nullptr, unfed);

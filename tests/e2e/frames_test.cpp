@@ -416,34 +416,38 @@ TEST(Frames, ThreadsAndInstancesGiveTheSameBytes) {
     }
   });
   for (int threads : {3, 8}) {
-    testsupport::withThreads(threads, [&] {
-      Session s(kShell, W, H, 4);
-      s.set(kInputType, 0.15f);
-      for (std::size_t i = 0; i < std::size(outputs); ++i) {
-        s.set(kOutputType, outputs[i]);
-        EXPECT_EQ(s.process(host), reference[i]) << threads << " threads, output " << outputs[i];
-      }
+    testsupport::endsWithin(std::chrono::seconds(60), "frames on " + std::to_string(threads) + " threads", [&] {
+      testsupport::withThreads(threads, [&] {
+        Session s(kShell, W, H, 4);
+        s.set(kInputType, 0.15f);
+        for (std::size_t i = 0; i < std::size(outputs); ++i) {
+          s.set(kOutputType, outputs[i]);
+          EXPECT_EQ(s.process(host), reference[i]) << threads << " threads, output " << outputs[i];
+        }
+      });
     });
   }
   // Instances on several host threads at once.
   Plugin plugin(kShell);
-  std::vector<std::thread> hostThreads;
   std::vector<std::vector<Frame>> results(4);
-  for (int t = 0; t < 4; ++t) {
-    hostThreads.emplace_back([&, t] {
-      void* inst = plugin.instantiate(W, H, shell::kBitDepth32);
-      plugin.setParameter(inst, kTestLevel, 0.0f);
-      plugin.setParameter(inst, kInputType, 0.15f);
-      for (float o : outputs) {
-        plugin.setParameter(inst, kOutputType, o);
-        Frame f = host;
-        plugin.processFrame(inst, f.data());
-        results[t].push_back(f);
-      }
-      plugin.deInstantiate(inst);
-    });
-  }
-  for (auto& th : hostThreads) th.join();
+  testsupport::endsWithin(std::chrono::seconds(60), "frames of instances on 4 host threads", [&] {
+    std::vector<std::thread> hostThreads;
+    for (int t = 0; t < 4; ++t) {
+      hostThreads.emplace_back([&, t] {
+        void* inst = plugin.instantiate(W, H, shell::kBitDepth32);
+        plugin.setParameter(inst, kTestLevel, 0.0f);
+        plugin.setParameter(inst, kInputType, 0.15f);
+        for (float o : outputs) {
+          plugin.setParameter(inst, kOutputType, o);
+          Frame f = host;
+          plugin.processFrame(inst, f.data());
+          results[t].push_back(f);
+        }
+        plugin.deInstantiate(inst);
+      });
+    }
+    for (auto& th : hostThreads) th.join();
+  });
   for (const auto& r : results) EXPECT_EQ(r, reference);
 }
 

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -281,14 +282,19 @@ TEST(Team, UnderACapOnThreadsOrAddressSpaceFramesKeepTheirBytes) {
     ::close(report[1]);
     children.push_back({&cap, child, report[0]});
   }
+  // Each child's frames under a limit, so that a team that holds one up fails
+  // the test rather than hang it.
+  const auto until = Clock::now() + std::chrono::seconds(60);
   for (const Child& child : children) {
     SCOPED_TRACE(child.cap->name);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(child.report, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    const std::string text = testsupport::readUntil(child.report, until);
     ::close(child.report);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    const int status = testsupport::waitWithin(child.pid, std::max(left, std::chrono::milliseconds(2000)));
+    if (status == -1) {
+      ADD_FAILURE() << "the frames under the cap had not ended after 60 s";
+      continue;
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     if (text.rfind("skip:", 0) == 0) {
       std::printf("%s: %s\n", child.cap->name, text.c_str());
@@ -317,18 +323,24 @@ TEST(Team, AHostsFaultHandlerRunsForFaultsOnTheTeamsThreads) {
   auto* frame = static_cast<uint8_t*>(room);
   const testsupport::PageOpener opener;
   ASSERT_TRUE(opener.installed());
-  testsupport::withThreads(kTeam, [&] {
-    for (const std::string& path : testsupport::shippedDeliverables()) {
-      SCOPED_TRACE(path);
-      Session reference(path, kW, kH, kBpp), guarded(path, kW, kH, kBpp);
-      const Frame in = testsupport::noise(bytes, 1);
-      const Frame expected = reference.process(in);
-      std::memcpy(frame, in.data(), bytes);
-      ASSERT_EQ(::mprotect(frame, bytes, PROT_READ), 0);
-      EXPECT_EQ(guarded.plugin.processFrame(guarded.inst, frame), 0u);
-      EXPECT_EQ(std::memcmp(frame, expected.data(), bytes), 0);
-      ::mprotect(frame, bytes, PROT_READ | PROT_WRITE);
-    }
+  const std::vector<std::string> paths = testsupport::shippedDeliverables();
+  std::atomic<std::size_t> at{0};
+  const auto which = [&] { return "the frame of " + paths[at.load()] + " on write-protected pages"; };
+  testsupport::endsWithin(std::chrono::seconds(60), which, [&] {
+    testsupport::withThreads(kTeam, [&] {
+      for (std::size_t p = 0; p < paths.size(); ++p) {
+        at = p;
+        SCOPED_TRACE(paths[p]);
+        Session reference(paths[p], kW, kH, kBpp), guarded(paths[p], kW, kH, kBpp);
+        const Frame in = testsupport::noise(bytes, 1);
+        const Frame expected = reference.process(in);
+        std::memcpy(frame, in.data(), bytes);
+        ASSERT_EQ(::mprotect(frame, bytes, PROT_READ), 0);
+        EXPECT_EQ(guarded.plugin.processFrame(guarded.inst, frame), 0u);
+        EXPECT_EQ(std::memcmp(frame, expected.data(), bytes), 0);
+        ::mprotect(frame, bytes, PROT_READ | PROT_WRITE);
+      }
+    });
   });
   ::munmap(room, bytes);
   EXPECT_GT(opener.faults(), 0);
@@ -340,8 +352,10 @@ TEST(Team, AHostsFaultHandlerRunsForFaultsOnTheTeamsThreads) {
 // started end in their own time.
 TEST(Team, ThreadsOfEveryLibraryEndSoonAfterTheLastFrame) {
   Sessions sessions = everyLibrary();
-  testsupport::withThreads(kTeam, [&] {
-    for (int f = 0; f < 2; ++f) nextFrames(sessions, f);
+  testsupport::endsWithin(std::chrono::seconds(60), "the first frames of every library", [&] {
+    testsupport::withThreads(kTeam, [&] {
+      for (int f = 0; f < 2; ++f) nextFrames(sessions, f);
+    });
   });
   const auto lastFrame = Clock::now();
   const std::vector<Threads> first = threadsOf(sessions);

@@ -11,33 +11,78 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 namespace testsupport {
 
-// Runs fn on a thread of its own and waits for it at most `limit`. What has
-// not ended by then holds what it holds for good (a slot of the team, say), so
-// no later test of the process could run: the process ends there, failed.
-template <class Fn>
-void endsWithin(std::chrono::milliseconds limit, const char* what, Fn&& fn) {
-  std::promise<void> ended;
-  std::future<void> done = ended.get_future();
-  std::thread runner([&] {
-    fn();
-    ended.set_value();
-  });
-  if (done.wait_for(limit) != std::future_status::ready) {
-    ADD_FAILURE() << what << " had not ended after " << limit.count() << " ms";
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(1);
+// Ends the process, failed, should it still stand `limit` after it was made,
+// saying what had not ended (`what` is asked then, so that it can tell how far
+// the code got). What has not ended by then holds what it holds for good (a
+// slot of the team, say), so no later test of the process could run.
+class Deadline {
+ public:
+  Deadline(std::chrono::milliseconds limit, std::function<std::string()> what)
+      : watchdog_([this, limit, what = std::move(what)] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (ended_.wait_for(lock, limit, [this] { return over_; })) return;
+          ADD_FAILURE() << what() << " had not ended after " << limit.count() << " ms";
+          std::fflush(stdout);
+          std::fflush(stderr);
+          std::_Exit(1);
+        }) {}
+  ~Deadline() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      over_ = true;
+    }
+    ended_.notify_one();
+    watchdog_.join();
   }
-  runner.join();
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool over_ = false;
+  std::thread watchdog_;  // last: it waits on the members above
+};
+
+// Runs fn, on the calling thread, under a Deadline. `what` is a text, or a
+// callable that answers one.
+template <class What, class Fn>
+void endsWithin(std::chrono::milliseconds limit, const What& what, Fn&& fn) {
+  std::function<std::string()> describe;
+  if constexpr (std::is_invocable_v<const What&>) {
+    describe = [&what] { return std::string(what()); };
+  } else {
+    describe = [text = std::string(what)] { return text; };
+  }
+  const Deadline deadline(limit, std::move(describe));
+  fn();
+}
+
+// What `fd` gives until its writers have closed it, or until `until`.
+inline std::string readUntil(int fd, std::chrono::steady_clock::time_point until) {
+  std::string text;
+  char buffer[256];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, int(left.count())) <= 0) break;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, std::size_t(n));
+  }
+  return text;
 }
 
 // Waits for a child of fork at most `limit`; one still running then is
@@ -81,16 +126,7 @@ inline std::string reportOfChild(const std::function<std::string()>& inChild, st
   // The report is read within the limit too: a child that hangs before it
   // writes holds the pipe open.
   const auto until = std::chrono::steady_clock::now() + limit;
-  std::string text;
-  char buffer[256];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    pollfd readable{report[0], POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&readable, 1, int(left.count())) <= 0) break;
-    const ssize_t n = ::read(report[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, std::size_t(n));
-  }
+  const std::string text = readUntil(report[0], until);
   ::close(report[0]);
   // A child whose report has ended is about to exit: a little more time.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,17 @@
 namespace {
 
 constexpr int64_t kLarge = platform::kParallelBytes;  // bytes per iteration that always ask for a team
+
+// Generous beside what the loops under it take on a busy machine; a fault of
+// the team that holds one up fails the test within it, naming the loop.
+constexpr std::chrono::seconds kLimit{30};
+
+// The threads a loop that asks for `asked` runs on: no more than the cores
+// the process may run on (those of its callers), on a machine of any size.
+int teamOf(int asked) {
+  cpu_set_t cores;
+  return ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? std::min(asked, CPU_COUNT(&cores)) : asked;
+}
 
 // The thread that ran each iteration of a loop over [0, count).
 std::vector<std::thread::id> runnersOf(int64_t count, int64_t bytesPerIteration) {
@@ -64,7 +76,10 @@ TEST(ParallelFor, ContiguousNearlyEqualBlocksOnePerThread) {
     for (int64_t count : {2, 3, 7, 8, 9, 1000, 1001}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " iterations");
       std::vector<std::thread::id> runners;
-      testsupport::withTeam(threads, [&] { runners = runnersOf(count, kLarge); });
+      const std::string loop = "a loop of " + std::to_string(count) + " on " + std::to_string(threads) + " threads";
+      testsupport::endsWithin(kLimit, loop, [&] {
+        testsupport::withTeam(threads, [&] { runners = runnersOf(count, kLarge); });
+      });
       const std::vector<int64_t> lengths = runLengths(runners);
       // Each thread once: no thread comes back after another took over.
       std::map<std::thread::id, int> blocks;
@@ -72,12 +87,13 @@ TEST(ParallelFor, ContiguousNearlyEqualBlocksOnePerThread) {
         if (i == 0 || runners[i] != runners[i - 1]) ++blocks[runners[i]];
       }
       for (const auto& [id, n] : blocks) EXPECT_EQ(n, 1);
-      EXPECT_EQ(int64_t(lengths.size()), std::min<int64_t>(threads, count));
+      const int team = teamOf(threads);
+      EXPECT_EQ(int64_t(lengths.size()), std::min<int64_t>(team, count));
       // The first block is the caller's; lengths differ by one at most, longer first.
       EXPECT_EQ(runners.front(), std::this_thread::get_id());
-      const int64_t base = count / threads;
+      const int64_t base = count / team;
       for (std::size_t b = 0; b < lengths.size(); ++b) {
-        EXPECT_EQ(lengths[b], base + (int64_t(b) < count % threads ? 1 : 0)) << "block " << b;
+        EXPECT_EQ(lengths[b], base + (int64_t(b) < count % team ? 1 : 0)) << "block " << b;
       }
     }
   }
@@ -104,8 +120,13 @@ TEST(ParallelFor, EveryBlockRunsWholeOnOneThreadOnABusyMachine) {
                                                  {32, 32, 31, 31, 31, 31, 31, 31},
                                                  {32, 32, 31, 31, 31, 31, 31, 31}};
   int wrong = 0;
+  std::atomic<int> loopNow{0};
+  const testsupport::Deadline loops(std::chrono::seconds(60), [&] {
+    return "loop " + std::to_string(loopNow.load()) + " of 300 beside busy threads";
+  });
   testsupport::withThreads(kThreads, [&] {
     for (int loop = 0; loop < 300; ++loop) {
+      loopNow = loop;
       std::vector<std::thread::id> runners(kCount);
       std::vector<std::atomic<int>> runs(kCount);
       platform::parallelFor(0, kCount, kLarge, [&](int64_t i) {
@@ -138,20 +159,22 @@ TEST(ParallelFor, RunsOnTheCallingThreadWhenATeamCannotPay) {
     }
     return true;
   };
-  testsupport::withThreads(8, [&] {
-    // Below the byte threshold; a single iteration.
-    EXPECT_TRUE(allOnCaller(runnersOf(100, platform::kParallelBytes / 100 - 1)));
-    EXPECT_TRUE(allOnCaller(runnersOf(1, kLarge)));
-    // Inside a parallel region of the caller's own.
-    std::vector<std::thread::id> inside;
+  testsupport::endsWithin(kLimit, "loops too small for a team, or inside a parallel region", [&] {
+    testsupport::withThreads(8, [&] {
+      // Below the byte threshold; a single iteration.
+      EXPECT_TRUE(allOnCaller(runnersOf(100, platform::kParallelBytes / 100 - 1)));
+      EXPECT_TRUE(allOnCaller(runnersOf(1, kLarge)));
+      // Inside a parallel region of the caller's own.
+      std::vector<std::thread::id> inside;
 #pragma omp parallel num_threads(2)
-    {
+      {
 #pragma omp master
-      inside = runnersOf(16, kLarge);
-    }
-    EXPECT_TRUE(allOnCaller(inside));
+        inside = runnersOf(16, kLarge);
+      }
+      EXPECT_TRUE(allOnCaller(inside));
+    });
+    testsupport::withThreads(1, [&] { EXPECT_TRUE(allOnCaller(runnersOf(16, kLarge))); });
   });
-  testsupport::withThreads(1, [&] { EXPECT_TRUE(allOnCaller(runnersOf(16, kLarge))); });
   platform::detail::setTeamForEveryLoop(saved);
 }
 
@@ -163,15 +186,17 @@ TEST(ParallelFor, ALoopInsideALoopRunsOnTheThreadOfItsBody) {
   const bool saved = platform::detail::setOwnBlocksOnly(true);
   for (int threads : {2, 4}) {
     std::vector<int> sums(kOuter * kInner, 0);
-    testsupport::withThreads(threads, [&] {
-      platform::parallelFor(0, kOuter, kLarge, [&](int64_t outer) {
-        const std::thread::id body = std::this_thread::get_id();
-        bool sameThread = true;
-        platform::parallelFor(0, kInner, kLarge, [&](int64_t inner) {
-          sameThread = sameThread && std::this_thread::get_id() == body;
-          sums[std::size_t(outer * kInner + inner)] = int(outer * kInner + inner);
+    testsupport::endsWithin(kLimit, "loops inside a loop on " + std::to_string(threads) + " threads", [&] {
+      testsupport::withThreads(threads, [&] {
+        platform::parallelFor(0, kOuter, kLarge, [&](int64_t outer) {
+          const std::thread::id body = std::this_thread::get_id();
+          bool sameThread = true;
+          platform::parallelFor(0, kInner, kLarge, [&](int64_t inner) {
+            sameThread = sameThread && std::this_thread::get_id() == body;
+            sums[std::size_t(outer * kInner + inner)] = int(outer * kInner + inner);
+          });
+          EXPECT_TRUE(sameThread);
         });
-        EXPECT_TRUE(sameThread);
       });
     });
     for (int i = 0; i < kOuter * kInner; ++i) EXPECT_EQ(sums[std::size_t(i)], i) << threads << " threads";
@@ -182,7 +207,7 @@ TEST(ParallelFor, ALoopInsideALoopRunsOnTheThreadOfItsBody) {
 TEST(ParallelFor, LeavesTheCallersSettingsAsTheyWere) {
   testsupport::withThreads(3, [&] {
     const int dynamic = omp_get_dynamic();
-    runnersOf(100, kLarge);
+    testsupport::endsWithin(kLimit, "a loop of 100 on 3 threads", [] { runnersOf(100, kLarge); });
     EXPECT_EQ(omp_get_max_threads(), 3);
     EXPECT_EQ(omp_get_dynamic(), dynamic);
     EXPECT_FALSE(omp_in_parallel());
@@ -193,20 +218,29 @@ TEST(ParallelFor, LeavesTheCallersSettingsAsTheyWere) {
 TEST(ParallelFor, LoopsOfSeveralHostThreadsAtOnce) {
   constexpr int kHostThreads = 4, kLoops = 200;
   std::atomic<int> wrong{0};
-  std::vector<std::thread> hostThreads;
-  for (int c = 0; c < kHostThreads; ++c) {
-    hostThreads.emplace_back([&, c] {
-      omp_set_num_threads(c + 2);
-      std::vector<int64_t> values(257);
-      for (int loop = 0; loop < kLoops; ++loop) {
-        platform::parallelFor(0, 257, kLarge, [&](int64_t i) { values[std::size_t(i)] = i * loop + c; });
-        for (int64_t i = 0; i < 257; ++i) {
-          if (values[std::size_t(i)] != i * loop + c) ++wrong;
+  std::atomic<int> loopsRun[kHostThreads] = {};
+  const auto progress = [&] {
+    std::string text = "loops of 200 of 4 host threads at once (run so far:";
+    for (const auto& run : loopsRun) text.append(" ").append(std::to_string(run.load()));
+    return text.append(")");
+  };
+  testsupport::endsWithin(kLimit, progress, [&] {
+    std::vector<std::thread> hostThreads;
+    for (int c = 0; c < kHostThreads; ++c) {
+      hostThreads.emplace_back([&, c] {
+        omp_set_num_threads(c + 2);
+        std::vector<int64_t> values(257);
+        for (int loop = 0; loop < kLoops; ++loop) {
+          platform::parallelFor(0, 257, kLarge, [&](int64_t i) { values[std::size_t(i)] = i * loop + c; });
+          loopsRun[c].fetch_add(1);
+          for (int64_t i = 0; i < 257; ++i) {
+            if (values[std::size_t(i)] != i * loop + c) ++wrong;
+          }
         }
-      }
-    });
-  }
-  for (auto& t : hostThreads) t.join();
+      });
+    }
+    for (auto& t : hostThreads) t.join();
+  });
   EXPECT_EQ(wrong.load(), 0);
 }
 
@@ -218,28 +252,30 @@ TEST(ParallelFor, LoopsOfSeveralHostThreadsAtOnce) {
 TEST(ParallelFor, AHostThreadsLoopRunsWhileAnothersIsInsideItsBody) {
   const bool saved = platform::detail::setOwnBlocksOnly(true);
   std::atomic<bool> firstInside{false}, secondEnded{false};
-  std::thread first([&] {
-    testsupport::withThreads(4, [&] {
-      platform::parallelFor(0, 4, kLarge, [&](int64_t i) {
-        if (i != 0) return;
-        firstInside = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!secondEnded.load() && std::chrono::steady_clock::now() < until) {
-          std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+  std::vector<std::thread::id> runners;
+  testsupport::endsWithin(kLimit, "the loop of the host thread that waits inside its body", [&] {
+    std::thread first([&] {
+      testsupport::withThreads(4, [&] {
+        platform::parallelFor(0, 4, kLarge, [&](int64_t i) {
+          if (i != 0) return;
+          firstInside = true;
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!secondEnded.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+          }
+        });
       });
     });
+    while (!firstInside.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    testsupport::endsWithin(std::chrono::seconds(5), "a loop while another host thread's loop ran", [&] {
+      testsupport::withThreads(4, [&] { runners = runnersOf(64, kLarge); });
+    });
+    secondEnded = true;
+    first.join();
   });
-  while (!firstInside.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  std::vector<std::thread::id> runners;
-  testsupport::endsWithin(std::chrono::seconds(5), "a loop while another host thread's loop ran", [&] {
-    testsupport::withThreads(4, [&] { runners = runnersOf(64, kLarge); });
-  });
-  secondEnded = true;
-  first.join();
   platform::detail::setOwnBlocksOnly(saved);
   std::sort(runners.begin(), runners.end());
-  EXPECT_EQ(std::unique(runners.begin(), runners.end()) - runners.begin(), 4);
+  EXPECT_EQ(std::unique(runners.begin(), runners.end()) - runners.begin(), teamOf(4));
 }
 
 // No host thread's loops come first for every helper in every round: each
@@ -311,28 +347,28 @@ TEST(ParallelFor, LoopsLeaveACoreToEachOtherHostCall) {
     std::sort(runners.begin(), runners.end());
     return std::unique(runners.begin(), runners.end()) - runners.begin();
   };
-  testsupport::withThreads(4, [&] {
-    const platform::HostCall mine;
-    EXPECT_EQ(threadsRunning(), 4);
-    {
-      const platform::HostCall another, aThird;
-      EXPECT_EQ(threadsRunning(), 2);
-    }
-    EXPECT_EQ(threadsRunning(), 4);
+  testsupport::endsWithin(kLimit, "loops of 64 on 4 threads beside other host calls", [&] {
+    testsupport::withThreads(4, [&] {
+      const platform::HostCall mine;
+      const int team = teamOf(4);
+      EXPECT_EQ(threadsRunning(), team);
+      {
+        const platform::HostCall another, aThird;
+        EXPECT_EQ(threadsRunning(), std::max(1, team - 2));
+      }
+      EXPECT_EQ(threadsRunning(), team);
+    });
   });
   platform::detail::setOwnBlocksOnly(saved);
 }
 
-// The team's threads, as the kernel lists them: qov-team is their name.
-std::vector<pid_t> helperThreads() {
-  std::vector<pid_t> helpers;
+// The threads of the process, as the kernel lists them.
+std::set<pid_t> threadsOfTheProcess() {
+  std::set<pid_t> threads;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "qov-team") helpers.push_back(pid_t(std::stoi(task.path().filename().string())));
+    threads.insert(pid_t(std::stoi(task.path().filename().string())));
   }
-  return helpers;
+  return threads;
 }
 
 // The thread whose handler ran for each signal.
@@ -363,9 +399,11 @@ TEST(ParallelFor, ForkChildsHelpersLeaveTheHostsSignalsToItsThreads) {
     // Helpers that stay while the signals are sent.
     platform::detail::setIdleTime(std::chrono::seconds(60));
     const bool saved = platform::detail::setOwnBlocksOnly(true);
-    testsupport::withThreads(4, [&] { runnersOf(64, kLarge); });
+    testsupport::endsWithin(kLimit, "the child's loop of 64 on 4 threads",
+                            [] { testsupport::withThreads(4, [] { runnersOf(64, kLarge); }); });
     platform::detail::setOwnBlocksOnly(saved);
-    if (helperThreads().size() != 3) wrong += std::to_string(helperThreads().size()) + " helpers named qov-team. ";
+    const int running = platform::detail::runningHelpers(), expected = teamOf(4) - 1;
+    if (running != expected) wrong += std::to_string(running) + " helpers running, not " + std::to_string(expected) + ". ";
     ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
     for (const int signal : signals) ::kill(::getpid(), signal);
     // Time for a helper that does not block one to take it.
@@ -391,6 +429,8 @@ TEST(ParallelFor, ForkChildsHelpersLeaveTheHostsSignalsToItsThreads) {
 // every thread of the team, the handler opens each page, and the loop ends.
 TEST(ParallelFor, AFaultOnAHelperReachesTheHostsHandler) {
   constexpr int kPages = 64, kThreads = 4;
+  const int team = teamOf(kThreads);
+  if (team < 2) GTEST_SKIP() << "one core: no helper";
   const long page = ::sysconf(_SC_PAGESIZE);
   void* room = ::mmap(nullptr, std::size_t(kPages * page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(room, MAP_FAILED);
@@ -399,12 +439,15 @@ TEST(ParallelFor, AFaultOnAHelperReachesTheHostsHandler) {
     const testsupport::PageOpener opener;
     ASSERT_TRUE(opener.installed());
     const bool savedOwn = platform::detail::setOwnBlocksOnly(true);
-    testsupport::withThreads(kThreads, [&] {
-      platform::parallelFor(0, kPages, kLarge, [&](int64_t i) { pages[i * page] = uint8_t(i + 1); });
+    testsupport::endsWithin(kLimit, "a loop over 64 write-protected pages on 4 threads", [&] {
+      testsupport::withThreads(kThreads, [&] {
+        platform::parallelFor(0, kPages, kLarge, [&](int64_t i) { pages[i * page] = uint8_t(i + 1); });
+      });
     });
     platform::detail::setOwnBlocksOnly(savedOwn);
     EXPECT_EQ(opener.faults(), kPages);
-    EXPECT_EQ(opener.faultsOnOtherThreads(), kPages - kPages / kThreads) << "faults taken on the helpers";
+    // All but the caller's block, the first and longest.
+    EXPECT_EQ(opener.faultsOnOtherThreads(), kPages - (kPages + team - 1) / team) << "faults taken on the helpers";
   }
   for (int i = 0; i < kPages; ++i) EXPECT_EQ(pages[i * page], uint8_t(i + 1));
   ::munmap(room, std::size_t(kPages * page));
@@ -412,16 +455,19 @@ TEST(ParallelFor, AFaultOnAHelperReachesTheHostsHandler) {
 
 // Runs a loop of `threads` iterations on a team of up to `asked` threads,
 // each iteration a block on a thread of its own, and calls `inspect` on the
-// calling thread while every thread of the loop is held inside its body.
-// Answers false when they were not all inside at once within the time limit
-// (a team of fewer threads runs two of the iterations one after the other).
-bool whileEveryThreadIsInside(int asked, int threads, const std::function<void()>& inspect) {
+// calling thread, with the kernel's ids of the loop's other threads, while
+// every thread of the loop is held inside its body. Answers false when they
+// were not all inside at once within the time limit (a team of fewer threads
+// runs two of the iterations one after the other).
+bool whileEveryThreadIsInside(int asked, int threads, const std::function<void(const std::vector<pid_t>&)>& inspect) {
   const bool saved = platform::detail::setOwnBlocksOnly(true);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::atomic<int> inside{0};
   std::atomic<bool> released{false}, allInside{false};
+  std::vector<std::atomic<pid_t>> ids(static_cast<std::size_t>(threads));
   testsupport::withThreads(asked, [&] {
     platform::parallelFor(0, threads, kLarge, [&](int64_t i) {
+      ids[std::size_t(i)] = ::gettid();
       inside.fetch_add(1);
       if (i != 0) {
         while (!released.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
@@ -429,7 +475,11 @@ bool whileEveryThreadIsInside(int asked, int threads, const std::function<void()
       }
       while (inside.load() < threads && std::chrono::steady_clock::now() < until) std::this_thread::yield();
       allInside = inside.load() == threads;
-      if (allInside) inspect();
+      if (allInside) {
+        std::vector<pid_t> others;
+        for (std::size_t t = 1; t < ids.size(); ++t) others.push_back(ids[t].load());
+        inspect(others);
+      }
       released = true;
     });
   });
@@ -464,16 +514,24 @@ cpu_set_t firstCores(const cpu_set_t& from, int count) {
   return cores;
 }
 
-// Waits, for 10 s at most, until every helper has ended; then gives those
-// that the next loop starts a long idle time, so that they stay while they
-// are looked at.
-bool teamWentIdle() {
+// Waits, for 10 s at most, until the team has gone idle, by its own count:
+// every helper a loop asked for has ended, born late or not. Then until the
+// threads of the process are those it had before the team's first loop,
+// `before`, so that no helper on its way out is seen as the next loop's.
+// Then gives those that the next loop starts a long idle time, so that they
+// stay while they are looked at.
+bool waitForIdleTeam(const std::set<pid_t>& before) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!helperThreads().empty() && std::chrono::steady_clock::now() < until) {
+  const auto gone = [&] {
+    if (!platform::detail::teamWentIdle()) return false;
+    const std::set<pid_t> now = threadsOfTheProcess();
+    return std::includes(before.begin(), before.end(), now.begin(), now.end());
+  };
+  while (!gone() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   platform::detail::setIdleTime(std::chrono::seconds(60));
-  return helperThreads().empty();
+  return gone();
 }
 
 // Helpers run on the cores of the host threads that have called since the
@@ -566,10 +624,11 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
        [&](const auto& check) {
          std::string wrong;
          onAThread([&] {
+           const std::set<pid_t> before = threadsOfTheProcess();
            platform::detail::setIdleTime(std::chrono::milliseconds(20));
            testsupport::withThreads(4, [] { runnersOf(64, kLarge); });
            if (!pin(two)) wrong = "the render thread could not be pinned. ";
-           if (!teamWentIdle()) wrong += "the helpers did not end. ";
+           if (!waitForIdleTeam(before)) wrong += "the helpers did not end. ";
            wrong += check();
          });
          return wrong;
@@ -581,6 +640,7 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
        [&](const auto& check) {
          std::string wrong;
          onAThread([&] {
+           const std::set<pid_t> before = threadsOfTheProcess();
            platform::detail::setIdleTime(std::chrono::milliseconds(20));
            testsupport::withThreads(4, [] { runnersOf(64, kLarge); });
            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -589,7 +649,7 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
                wrong = "the process could not be confined. ";
              }
            }
-           if (!teamWentIdle()) wrong += "the helpers did not end. ";
+           if (!waitForIdleTeam(before)) wrong += "the helpers did not end. ";
            wrong += check();
          });
          return wrong;
@@ -604,13 +664,16 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
     }
     int status = 0;
     const std::string wrong = testsupport::reportOfChild([&] {
+      // Short of the child's own limit, so that the loop that holds it up is named.
+      const testsupport::Deadline loops(std::chrono::seconds(40), [&] { return std::string("the loops of the case"); });
       return c.run([&] {
         std::string wrong;
         const int niceOfTheProcess = ::getpriority(PRIO_PROCESS, id_t(::getpid()));
-        const bool inside = whileEveryThreadIsInside(4, c.helpers + 1, [&] {
-          const std::vector<pid_t> helpers = helperThreads();
-          if (int(helpers.size()) != c.helpers) {
-            wrong += std::to_string(helpers.size()) + " helpers, not " + std::to_string(c.helpers) + ". ";
+        const bool inside = whileEveryThreadIsInside(4, c.helpers + 1, [&](const std::vector<pid_t>& helpers) {
+          // Those the team counts, in this loop or not.
+          const int running = platform::detail::runningHelpers();
+          if (running != c.helpers) {
+            wrong += std::to_string(running) + " helpers, not " + std::to_string(c.helpers) + ". ";
           }
           for (const pid_t helper : helpers) {
             const std::string who = "helper " + std::to_string(helper);
@@ -631,35 +694,35 @@ TEST(ParallelFor, ForkChildsHelpersRunOnTheCoresOfTheThreadsThatCall) {
   }
 }
 
-int threadsOfTheProcess() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
 // Helpers that have had no loop for the idle time end, and the next loop
-// starts them again. The threads of the process are counted while the loop's
-// 4 threads are all held inside it: once they leave it, helpers with so short
-// an idle time may end at any moment. With every block on its own thread, a
-// helper that had gone and was not started anew would hold the loop up for
-// good, so each loop runs under a time limit.
+// starts them again. The loop's helpers are those held inside it with its
+// caller; they have ended once the team counts none running and the kernel
+// lists none of them. With every block on its own thread, a helper that had
+// gone and was not started anew would hold the loop up for good, so each loop
+// runs under a time limit.
 TEST(ParallelFor, IdleHelpersEndAndTheNextLoopStartsThemAgain) {
+  const int team = teamOf(4);
+  if (team < 2) GTEST_SKIP() << "one core: no helper";
   const auto savedIdle = platform::detail::setIdleTime(std::chrono::milliseconds(50));
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int withHelpers = 0;
+    std::vector<pid_t> helpers;
     testsupport::endsWithin(std::chrono::seconds(20), "a loop on 4 threads", [&] {
-      EXPECT_TRUE(whileEveryThreadIsInside(4, 4, [&] { withHelpers = threadsOfTheProcess(); }));
+      EXPECT_TRUE(whileEveryThreadIsInside(4, team, [&](const std::vector<pid_t>& inside) { helpers = inside; }));
     });
+    const auto ended = [&] {
+      const std::set<pid_t> now = threadsOfTheProcess();
+      return platform::detail::runningHelpers() == 0 &&
+             std::none_of(helpers.begin(), helpers.end(), [&](pid_t h) { return now.count(h) != 0; });
+    };
     const auto start = std::chrono::steady_clock::now();
-    while (threadsOfTheProcess() > withHelpers - 3 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    while (!ended() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_LE(threadsOfTheProcess(), withHelpers - 3);
+    EXPECT_TRUE(ended()) << platform::detail::runningHelpers() << " helpers running 10 s after the loop";
   }
   testsupport::endsWithin(std::chrono::seconds(20), "a loop on 4 threads",
-                          [&] { EXPECT_TRUE(whileEveryThreadIsInside(4, 4, [] {})); });
+                          [&] { EXPECT_TRUE(whileEveryThreadIsInside(4, team, [](const std::vector<pid_t>&) {})); });
   platform::detail::setIdleTime(savedIdle);
 }
 
@@ -830,6 +893,7 @@ TEST(ParallelFor, LoopsOfMoreHostThreadsThanSlotsAllRunAtOnce) {
 // on 4 threads, or never ends where the old team's slots or helpers are taken
 // for its own.
 TEST(ParallelFor, AChildOfForkRunsLoopsOnATeamOfItsOwn) {
+  const int team = teamOf(4);
   const bool saved = platform::detail::setOwnBlocksOnly(true);
   std::atomic<int> inside{0};
   std::atomic<bool> forked{false};
@@ -841,24 +905,31 @@ TEST(ParallelFor, AChildOfForkRunsLoopsOnATeamOfItsOwn) {
       });
     });
   });
-  while (inside.load() < 4) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  const pid_t child = ::fork();
+  const auto until = std::chrono::steady_clock::now() + kLimit;
+  while (inside.load() < team && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  // No fork once the limit is up: the loop's threads may still be starting.
+  const bool allInside = inside.load() >= team;
+  const pid_t child = allInside ? ::fork() : -1;
   if (child == 0) {
     omp_set_num_threads(4);
     std::vector<std::thread::id> runners = runnersOf(64, kLarge);
     const bool everyIteration = std::count(runners.begin(), runners.end(), std::thread::id{}) == 0;
     std::sort(runners.begin(), runners.end());
-    ::_exit(everyIteration && std::unique(runners.begin(), runners.end()) - runners.begin() == 4 ? 0 : 1);
+    ::_exit(everyIteration && std::unique(runners.begin(), runners.end()) - runners.begin() == team ? 0 : 1);
   }
   forked = true;
-  other.join();
+  testsupport::endsWithin(kLimit, "the parent's loop of 64 on 4 threads", [&] { other.join(); });
   platform::detail::setOwnBlocksOnly(saved);
+  ASSERT_TRUE(allInside) << "the parent's loop never had its " << team << " threads inside it";
   ASSERT_GE(child, 0);
   const int status = testsupport::waitWithin(child, std::chrono::seconds(5));
   if (status == -1) {
     ADD_FAILURE() << "the child's loop had not ended after 5 s";
   } else {
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's loop did not run whole on 4 threads";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child's loop did not run whole on " << team << " threads";
   }
 }
 
@@ -876,7 +947,12 @@ TEST(ParallelCopy, EqualsMemcpyIntoEveryDestination) {
         for (int i = 0; i < count; ++i) images.emplace_back(static_cast<int>(bytes), 1, 1, 0x33);
         std::vector<void*> destinations;
         for (auto& image : images) destinations.push_back(image.data());
-        testsupport::withThreads(threads, [&] { platform::parallelCopy(source.data(), destinations.data(), count, bytes); });
+        const std::string copy = "a copy of " + std::to_string(bytes) + " bytes on " + std::to_string(threads) + " threads";
+        testsupport::endsWithin(kLimit, copy, [&] {
+          testsupport::withThreads(threads, [&] {
+            platform::parallelCopy(source.data(), destinations.data(), count, bytes);
+          });
+        });
         for (const auto& image : images) {
           EXPECT_EQ(image.bytes(), source);
           EXPECT_TRUE(image.guardsIntact());

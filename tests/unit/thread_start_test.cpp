@@ -69,9 +69,15 @@ TEST(ThreadStart, AfterARefusalTheTeamWaitsAWhileBeforeItTriesAgain) {
   const std::string wrong = testsupport::reportOfChild([] {
     std::string wrong;
     testsupport::withThreads(4, [&] {
+      // Its thread is started before every start is refused.
+      std::atomic<int> loopNow{0};
+      const testsupport::Deadline loops(std::chrono::seconds(40), [&] {
+        return "loop " + std::to_string(loopNow.load()) + " of the child's";
+      });
       gRefuse = true;
       const auto start = std::chrono::steady_clock::now();
       for (int loop = 0; loop < 200; ++loop) {
+        loopNow = loop;
         if (threadsOfALoop() != 1) wrong += "loop " + std::to_string(loop) + " did not run whole on its own thread. ";
       }
       const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -87,6 +93,7 @@ TEST(ThreadStart, AfterARefusalTheTeamWaitsAWhileBeforeItTriesAgain) {
       cpu_set_t cores;
       const int expected = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? std::min(4, CPU_COUNT(&cores)) : 4;
       const bool saved = platform::detail::setOwnBlocksOnly(true);
+      loopNow = 200;
       const int threads = threadsOfALoop();
       platform::detail::setOwnBlocksOnly(saved);
       if (threads != expected) {
