@@ -677,7 +677,9 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
   const std::vector<BadInput> cases = {
       {"a text file as plug-in", {"{dir}/fake.so", "-o", "{out}/x.png"}, "", kFailed, "is not a FreeFrame plug-in"},
       {"a shared object without plugMain", {QOV_TOOL_NO_ENTRY_SO, "-o", "{out}/x.png"}, "", kFailed, "exports no plugMain"},
-      {"a missing plug-in", {"{dir}/missing.so", "-o", "{out}/x.png"}, "", kFailed, "missing.so: no such file"},
+      // A path that names nothing is as wrong as a name the folder does not hold.
+      {"a missing plug-in", {"{dir}/missing.so", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: {dir}/missing.so: no such file; {dir} holds fake.so\n"},
       {"a plug-in name the folder does not hold",
        {"Qov3DC", "--plugin-dir", "{dir}/plugins", "-o", "{out}/x.png"},
        "",
@@ -736,6 +738,23 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        kUsage,
        "there is no plug-in folder {dir}/none; build the plug-ins, or give --plugin-dir\n"},
       {"--info of a text file", {"--info", "{dir}/fake.so"}, "", kFailed, "is not a FreeFrame plug-in"},
+      // What only a run of frames uses, --info would pass over; 64 x 64 at a
+      // depth the plug-in takes is all it instantiates.
+      {"-o with --info", {"--info", shell, "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: -o applies to a run of frames, not to --info, which prints on standard output\n"},
+      {"--input with --info", {"--input", "{dir}/card.png", "--info", shell}, "", kUsage,
+       "qov-host: --input applies to a run of frames, not to --info, which runs none\n"},
+      {"--frames with --info", {"--info", shell, "--frames", "3"}, "", kUsage,
+       "qov-host: --frames applies to a run of frames, not to --info, which runs none\n"},
+      {"--copy with --info", {"--info", shell, "--copy"}, "", kUsage,
+       "qov-host: --copy applies to a run of frames, not to --info, which runs none\n"},
+      {"--size with --info", {"--info", shell, "--size", "16x8"}, "", kUsage,
+       "qov-host: --size applies to a run of frames, not to --info, which runs none\n"},
+      {"a depth the plug-in does not support with --info",
+       {"--info", std::string(QOV_PLUGIN_DIR) + "/Qov3DBrushes1.so", "--bits", "24"},
+       "",
+       kUsage,
+       "qov-host: --bits applies to a run of frames, not to --info, which runs none\n"},
       // Memory is named as the likely cause only where a frame is large.
       {"frame size refused",
        {refuser, "--size", "65x8", "-o", "{out}/x.png"},
@@ -757,6 +776,25 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        {shell, "--set", "No Such Thing=0.5", "-o", "{out}/x.png"},
        "",
        kUsage,
+       "unknown parameter \"No Such Thing\"; Qov3DTestShell has \"Test Level\""},
+      // Quotes the shell did not take: a name within them is named without them.
+      {"a parameter name in quotes",
+       {shell, "--set", "\"FX Amount\"=0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "qov-host: unknown parameter \"\\\"FX Amount\\\"\": the quotes belong to the shell; write --set "
+       "\"FX Amount=0.5\"\n"},
+      {"a parameter name and a layout name in single quotes",
+       {shell, "--set", "'3D Output Type'='red-cyan'", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "qov-host: unknown parameter \"'3D Output Type'\": the quotes belong to the shell; write --set "
+       "\"3D Output Type=red-cyan\"\n"},
+      {"a name in quotes that is no parameter without them either",
+       {shell, "--set", "\"No Such Thing\"=0.5", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "qov-host: unknown parameter \"\\\"No Such Thing\\\"\": the quotes belong to the shell, and without them: "
        "unknown parameter \"No Such Thing\"; Qov3DTestShell has \"Test Level\""},
       {"a parameter name in the wrong case",
        {shell, "--set", "fx amount=0.5", "-o", "{out}/x.png"},
@@ -976,6 +1014,58 @@ TEST(ToolErrors, EachBadInputIsReportedAndNothingIsWritten) {
        "",
        kUsage,
        "--size 99999999999999999999x8 is out of range: each side is from 1 to 16384\n"},
+      // An empty word is what a script's unset variable gives: never the
+      // option left out, which would run on the wrong input or folder.
+      {"an empty input", {"-i", "", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: -i \"\" names no input: give FILE.png, or - for raw frames; leave -i out for the test card\n"},
+      {"an empty output", {shell, "--output", ""}, "", kUsage,
+       "qov-host: --output \"\" names no output: give FILE.png, or - for raw frames\n"},
+      {"an empty size", {"--size", "", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: --size \"\" names no size: give WIDTHxHEIGHT\n"},
+      {"an empty bit depth", {"--bits", "", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: --bits \"\" names no depth: give 24 or 32\n"},
+      {"an empty frame count", {"--frames", "", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: --frames \"\" names no count: give a whole number\n"},
+      {"an empty plug-in folder", {"Qov3DA", "--plugin-dir", "", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: --plugin-dir \"\" names no folder: give the folder of the plug-ins\n"},
+      // With no plug-in folder there: a tool that read "" as no folder given
+      // fails on that, and writes nothing into the default gallery.
+      {"an empty gallery folder", {"--gallery", "", "--plugin-dir", "{dir}/none"}, "", kUsage,
+       "qov-host: --gallery \"\" names no folder: give a folder, or no word after --gallery for the default one\n"},
+      // An option that takes one word, given again, would leave its first word
+      // unused, whatever that names.
+      {"-i twice, the first naming no file",
+       {"-i", "{dir}/missing.png", "-i", "{dir}/card.png", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "qov-host: -i is given twice (-i {dir}/missing.png, then -i {dir}/card.png): it takes one word\n"},
+      {"-i, then --input",
+       {"-i", "{dir}/card.png", "--input", "{dir}/card.png", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "qov-host: --input is given twice (-i {dir}/card.png, then --input {dir}/card.png): it takes one word\n"},
+      {"-o twice, the first into no folder",
+       {"-o", "{out}/none/x.png", "--output", "{out}/x.png"},
+       "",
+       kUsage,
+       "qov-host: --output is given twice (-o {out}/none/x.png, then --output {out}/x.png): it takes one word\n"},
+      {"--size twice", {"--size", "8x8", "-o", "{out}/x.png", "--size", "16x8"}, "", kUsage,
+       "qov-host: --size is given twice (--size 8x8, then --size 16x8): it takes one word\n"},
+      {"--bits twice", {"--bits", "24", "--bits", "32", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: --bits is given twice (--bits 24, then --bits 32): it takes one word\n"},
+      {"--frames twice", {"--frames", "2", "--frames", "1", "-o", "{out}/x.png"}, "", kUsage,
+       "qov-host: --frames is given twice (--frames 2, then --frames 1): it takes one word\n"},
+      {"--plugin-dir twice",
+       {"Qov3DA", "--plugin-dir", "{dir}/none", "--plugin-dir", "{dir}/plugins", "-o", "{out}/x.png"},
+       "",
+       kUsage,
+       "qov-host: --plugin-dir is given twice (--plugin-dir {dir}/none, then --plugin-dir {dir}/plugins): it takes "
+       "one word\n"},
+      {"--gallery twice",
+       {"--gallery", "--gallery", "{out}/g", "--plugin-dir", "{dir}/plugins", "--size", "16x8", "--frames", "1"},
+       "",
+       kUsage,
+       "qov-host: --gallery is given twice (--gallery, then --gallery {out}/g): it takes one word\n"},
       {"a huge raw frame",
        {shell, "-i", "-", "--size", "30000x30000", "-o", "-"},
        "",
@@ -1124,6 +1214,44 @@ TEST(ToolPluginNames, ANameWithSoWhereNoFileIsSaysWhatTheNameWithoutItLoads) {
   const ToolRun here = runTool(scratch, {"--info", "Qov3DStandIn1.so", "--plugin-dir", plugins.string()});
   EXPECT_EQ(here.status, 0) << here.err;
   EXPECT_EQ(parseInfo(here.out).fields["file"], "Qov3DStandIn1.so");
+}
+
+// A path (a word with "/") that names nothing is a wrong command line, as a
+// name the plug-in folder does not hold is: the answer says what is there,
+// the same path with .so or what its folder holds, for a run and --info alike.
+TEST(ToolPluginNames, APathThatNamesNoFileSaysWhatIsThere) {
+  Scratch scratch;
+  const fs::path plugins = scratch.root() / "plugins";
+  fs::create_directories(plugins);
+  fs::create_directories(scratch.root() / "empty");
+  fs::copy_file(QOV_TEST_SHELL_SO, plugins / "Qov3DStandIn2.so");
+  fs::copy_file(QOV_TEST_SHELL_SO, plugins / "Qov3DStandIn1.so");
+  const std::string dir = plugins.string();
+  const struct {
+    std::string path;
+    std::string line;
+  } cases[] = {
+      {dir + "/Qov3DStandIn1", dir + "/Qov3DStandIn1: no such file, but " + dir + "/Qov3DStandIn1.so is there"},
+      {"plugins/Qov3DStandIn2", "plugins/Qov3DStandIn2: no such file, but plugins/Qov3DStandIn2.so is there"},
+      {dir + "/Qov3DOther1", dir + "/Qov3DOther1: no such file; " + dir + " holds Qov3DStandIn1.so, Qov3DStandIn2.so"},
+      {dir + "/Qov3DOther1.so", dir + "/Qov3DOther1.so: no such file; " + dir +
+                                    " holds Qov3DStandIn1.so, Qov3DStandIn2.so"},
+      {"./Qov3DStandIn1.so", "./Qov3DStandIn1.so: no such file; the current folder holds no .so file"},
+      {"empty/Qov3DStandIn1", "empty/Qov3DStandIn1: no such file; empty holds no .so file"},
+      {"none/Qov3DStandIn1.so", "none/Qov3DStandIn1.so: no such file, and there is no folder none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{c.path, "--size", "8x8", "-o", scratch.out("x.png")},
+          std::vector<std::string>{"--info", c.path}}) {
+      const ToolRun run = runTool(scratch, args);
+      EXPECT_EQ(run.status, kUsage);
+      EXPECT_EQ(run.err, "qov-host: " + c.line + "\nqov-host --help tells more.\n");
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(scratch.written().empty());
+    }
+  }
 }
 
 // Usage on request on standard output; without any argument on standard
@@ -1672,8 +1800,9 @@ TEST(ToolPng, ImageDataPastTheLastRowIsNotInflated) {
 }
 
 // A still whose memory cannot be had is named with its size, in one line: one
-// whose pixels alone pass the address space, and one that is read but leaves
-// no room for the two frames a run holds beside it.
+// whose pixels alone pass the address space, one that is read but leaves no
+// room for the two frames a run holds beside it, and one whose run leaves no
+// room to encode its PNG, which is then not written.
 TEST(ToolPng, AStillThatCannotBeHeldIsNamedWithItsSize) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own reservations do not fit under a cap";
@@ -1685,20 +1814,30 @@ TEST(ToolPng, AStillThatCannotBeHeldIsNamedWithItsSize) {
   const std::string rows = zlibPacked(std::string(std::size_t{6001} * 6000, '\0'));
   ASSERT_FALSE(rows.empty());
   writeFile(read, pngHeader(6000, 6000, 8, 0) + pngChunk("IDAT", rows) + pngChunk("IEND", ""));
+  // Room for the still and the run's two frames, 3 x 144 MB, but not for the
+  // opaque copy of the last one that its PNG is encoded from, 108 MB more.
+  const rlim_t roomForThreeFrames = rlim_t{475} << 20;
+  const std::string png = scratch.out("x.png");
   const struct {
     std::string input;
+    std::string output;
+    rlim_t addressSpace;
     std::string line;
   } cases[] = {
-      {large, "cannot hold " + large + ", 16384 x 16384 at 32 bits (1073741824 bytes a frame): not enough memory\n"},
-      {read, "cannot hold the frames of " + read + ", 6000 x 6000 at 32 bits (144000000 bytes a frame): not enough "
-             "memory\n"},
+      {large, "-", kAddressSpace,
+       "cannot hold " + large + ", 16384 x 16384 at 32 bits (1073741824 bytes a frame): not enough memory\n"},
+      {read, "-", kAddressSpace,
+       "cannot hold the frames of " + read + ", 6000 x 6000 at 32 bits (144000000 bytes a frame): not enough "
+       "memory\n"},
+      {read, png, roomForThreeFrames, "cannot write " + png + ", 6000 x 6000: not enough memory\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    const ToolRun run = runBounded(scratch, {"-i", c.input, "-o", "-"}, kAddressSpace, std::chrono::seconds(120));
+    SCOPED_TRACE(c.input + " to " + c.output);
+    const ToolRun run = runBounded(scratch, {"-i", c.input, "-o", c.output}, c.addressSpace, std::chrono::seconds(120));
     EXPECT_EQ(run.status, kFailed);
     EXPECT_EQ(run.err, "qov-host: " + c.line);
     EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(scratch.written().empty());
   }
 #endif
 }

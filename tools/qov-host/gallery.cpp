@@ -193,7 +193,7 @@ int runGallery(const Options& options) {
   // The tiles show the last frame: the card as it is then is their input.
   const Image card = renderTestCard(size.width, size.height, frames - 1);
   const std::string cardFile = (folder / "test-card.png").string();
-  writeFileWhole(cardFile, encodeOpaquePng(card));
+  writePng(cardFile, card, false);
   std::printf("%s\n", cardFile.c_str());
 
   const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -221,7 +221,7 @@ int runGallery(const Options& options) {
       // cannot be written (a full disk) stops the gallery with the reason.
       const std::string problem = runChild(args, frames, tile.pixels);
       if (problem.empty()) {
-        writeFileWhole(file, encodeOpaquePng(tile));
+        writePng(file, tile, false);
         row.tiles.push_back({file});
         std::printf("%s\n", file.c_str());
       } else {
@@ -238,7 +238,7 @@ int runGallery(const Options& options) {
                                std::to_string(frames) + (frames == 1 ? " FRAME" : " FRAMES") +
                                ". LAYOUT COLUMNS: CARD READ AS SIDE BY SIDE, EYES NOT SWAPPED.";
   const std::string sheetFile = (folder / "contact-sheet.png").string();
-  writeFileWhole(sheetFile, encodeOpaquePng(contactSheet(card, rows, subtitle)));
+  writePng(sheetFile, contactSheet(card, rows, subtitle), false);
   std::printf("%s\n", sheetFile.c_str());
   std::fflush(stdout);
   if (failures != 0) {

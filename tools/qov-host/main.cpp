@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -85,10 +86,14 @@ with neither / nor .so (Qov3DMorph1) is a name, whatever the current folder hold
                              (default: %s)
   --quiet                    no progress lines
 
+An option that takes a word is given once at most, but --set; an empty word
+("", as an unset variable gives) is refused wherever a word goes.
+
 Exit status: 0 done, 1 the run failed, 2 the command line is wrong (including a
-plug-in name the plug-in folder does not hold, a plug-in folder that is not
-there, a parameter or layout name the plug-in does not have, and a bit depth
-or processFrameCopy that the plug-in says it does not support).
+plug-in name the plug-in folder does not hold, a plug-in path that names no
+file, a plug-in folder that is not there, a parameter or layout name the
+plug-in does not have, and a bit depth or processFrameCopy that the plug-in
+says it does not support).
 )";
 
 void printUsage(std::FILE* to) {
@@ -236,44 +241,75 @@ std::optional<std::string> notForTheGallery(const std::string& arg) {
   return std::nullopt;
 }
 
+// The same for --info, which instantiates the plug-in at 64 x 64 and no more.
+std::optional<std::string> notForInfo(const std::string& arg) {
+  const std::string refused = arg + " applies to a run of frames, not to --info, which ";
+  if (arg == "-o" || arg == "--output") return refused + "prints on standard output";
+  if (arg == "-i" || arg == "--input" || arg == "--size" || arg == "--bits" || arg == "--frames" || arg == "--copy") {
+    return refused + "runs none";
+  }
+  return std::nullopt;
+}
+
+// For an option that takes one word, one spelling for its short and long forms;
+// nullptr for any other word.
+const char* takesOneWord(const std::string& arg) {
+  if (arg == "-i" || arg == "--input") return "-i";
+  if (arg == "-o" || arg == "--output") return "-o";
+  for (const char* option : {"--size", "--bits", "--frames", "--plugin-dir", "--gallery"}) {
+    if (arg == option) return option;
+  }
+  return nullptr;
+}
+
 Options parse(int argc, char** argv) {
   Options o;
   o.pluginDir = defaultPluginDir();
   bool help = false;
   std::optional<std::string> galleryRefuses;  // of the first option given that the gallery has no use for
+  std::optional<std::string> infoRefuses;     // the same for --info
+  std::map<std::string, std::string> given;   // each option that takes one word, as first given
   for (int i = 1; i < argc; ++i) {
+    const int first = i;  // where this option's words begin
     const std::string arg = argv[i];
-    const auto value = [&]() -> std::string {
+    // "" is what a script's unset variable gives, never the option left out.
+    const auto value = [&](const std::string& namesNo) -> std::string {
       if (i + 1 >= argc) throw UsageError(arg + " wants a value");
+      if (argv[i + 1][0] == '\0') throw UsageError(arg + " \"\" names no " + namesNo);
       return argv[++i];
     };
     if (!galleryRefuses) galleryRefuses = notForTheGallery(arg);
+    if (!infoRefuses) infoRefuses = notForInfo(arg);
     if (arg == "-h" || arg == "--help") {
       help = true;
     } else if (arg == "--info") {
       o.info = true;
     } else if (arg == "--gallery") {
       o.gallery = true;
+      if (i + 1 < argc && argv[i + 1][0] == '\0') {
+        throw UsageError(
+            "--gallery \"\" names no folder: give a folder, or no word after --gallery for the default one");
+      }
       if (i + 1 < argc && argv[i + 1][0] != '-') o.galleryDir = argv[++i];
     } else if (arg == "-i" || arg == "--input") {
-      o.input = value();
+      o.input = value("input: give FILE.png, or - for raw frames; leave " + arg + " out for the test card");
     } else if (arg == "-o" || arg == "--output") {
-      o.output = value();
+      o.output = value("output: give FILE.png, or - for raw frames");
     } else if (arg == "--size") {
-      o.size = parseSize(value());
+      o.size = parseSize(value("size: give WIDTHxHEIGHT"));
     } else if (arg == "--bits") {
-      const std::string bits = value();
+      const std::string bits = value("depth: give 24 or 32");
       if (bits != "24" && bits != "32") throw UsageError("--bits is 24 or 32, not " + bits);
       o.bytesPerPixel = bits == "24" ? 3 : 4;
     } else if (arg == "--set") {
-      o.settings.push_back(value());
+      o.settings.push_back(value("parameter: a setting is NAME=VALUE or INDEX=VALUE"));
       if (o.settings.back().find('=') == std::string::npos) refuseSplitSetting(o.settings.back(), argc, argv, i + 1);
     } else if (arg == "--copy") {
       o.copy = true;
     } else if (arg == "--frames") {
-      o.frames = parseCount(arg, value());
+      o.frames = parseCount(arg, value("count: give a whole number"));
     } else if (arg == "--plugin-dir") {
-      o.pluginDir = value();
+      o.pluginDir = value("folder: give the folder of the plug-ins");
     } else if (arg == "--keep-alpha") {
       o.keepAlpha = true;
     } else if (arg == "--quiet") {
@@ -288,12 +324,22 @@ Options parse(int argc, char** argv) {
     } else {
       throw UsageError("one plug-in at a time: " + o.plugin + " and " + arg);
     }
+    // A second word would silently replace the first, whatever that named.
+    if (const char* once = takesOneWord(arg)) {
+      std::string asGiven = arg;
+      for (int k = first + 1; k <= i; ++k) asGiven += std::string(" ") + argv[k];
+      if (given.contains(once)) {
+        throw UsageError(arg + " is given twice (" + given[once] + ", then " + asGiven + "): it takes one word");
+      }
+      given[once] = asGiven;
+    }
   }
   if (help) {
     printUsage(stdout);
     std::exit(0);
   }
   if (o.gallery && galleryRefuses) throw UsageError(*galleryRefuses);
+  if (o.info && infoRefuses) throw UsageError(*infoRefuses);
   check(o);
   return o;
 }

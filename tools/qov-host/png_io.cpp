@@ -289,4 +289,15 @@ void writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes) 
   }
 }
 
+void writePng(const std::string& path, const Image& frame, bool keepAlpha) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = keepAlpha ? encodePng(frame) : encodeOpaquePng(frame);
+  } catch (const std::bad_alloc&) {
+    throw Error("cannot write " + path + ", " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                ": not enough memory");
+  }
+  writeFileWhole(path, bytes);
+}
+
 }  // namespace qovhost

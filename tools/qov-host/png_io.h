@@ -42,4 +42,9 @@ void checkWritable(const std::string& path);
 // system's reason.
 void writeFileWhole(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// writeFileWhole of the PNG of `frame`, opaque (encodeOpaquePng) or with its
+// alpha (encodePng). Throws Error naming the file and the frame's size where
+// the memory to encode it cannot be had.
+void writePng(const std::string& path, const Image& frame, bool keepAlpha);
+
 }  // namespace qovhost

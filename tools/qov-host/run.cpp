@@ -112,6 +112,19 @@ std::string shortestText(float value) {
 
 namespace {
 
+// The .so files in `folder`, sorted, as "A.so, B.so", or with `stems` as
+// "A, B"; sets `ec` where the folder cannot be read.
+std::string soFilesIn(const std::filesystem::path& folder, bool stems, std::error_code& ec) {
+  std::vector<std::string> found;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (e.path().extension() == ".so") found.push_back((stems ? e.path().stem() : e.path().filename()).string());
+  }
+  std::sort(found.begin(), found.end());
+  std::string list;
+  for (const std::string& each : found) list += (list.empty() ? "" : ", ") + each;
+  return list;
+}
+
 // <pluginDir>/<name>.so, or UsageError naming what the folder holds.
 std::string pluginInFolder(const std::string& name, const std::string& pluginDir) {
   namespace fs = std::filesystem;
@@ -122,19 +135,30 @@ std::string pluginInFolder(const std::string& name, const std::string& pluginDir
   if (const std::string missing = missingPluginFolder(pluginDir); !missing.empty()) {
     throw UsageError("no plug-in named \"" + name + "\": " + missing + " or a path");
   }
-  std::vector<std::string> found;
-  for (const fs::directory_entry& e : fs::directory_iterator(pluginDir, ec)) {
-    if (e.path().extension() == ".so") found.push_back(e.path().stem().string());
-  }
+  const std::string list = soFilesIn(pluginDir, true, ec);
   if (ec) {
     throw Error("no plug-in named \"" + name + "\": cannot read the plug-in folder " + pluginDir + " (" +
                 ec.message() + "); build the plug-ins, or give --plugin-dir or a path");
   }
-  std::sort(found.begin(), found.end());
-  std::string list;
-  for (const std::string& each : found) list += (list.empty() ? "" : ", ") + each;
   throw UsageError("no plug-in named \"" + name + "\" in " + pluginDir + "; " +
-                   (found.empty() ? std::string("it holds none") : "it holds " + list));
+                   (list.empty() ? std::string("it holds none") : "it holds " + list));
+}
+
+// For a path that names no file, what is there instead, from ", " or "; ":
+// the path with .so, or what its folder holds. Empty where the folder cannot
+// be looked at.
+std::string besideMissingPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!path.ends_with(".so") && fs::is_regular_file(path + ".so", ec)) return ", but " + path + ".so is there";
+  const fs::path folder = fs::path(path).parent_path();
+  const bool isFolder = fs::is_directory(folder, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) return {};
+  if (!isFolder) return ", and there is no folder " + folder.string();
+  const std::string list = soFilesIn(folder, false, ec);
+  if (ec) return {};
+  return "; " + (folder.string() == "." ? std::string("the current folder") : folder.string()) + " holds " +
+         (list.empty() ? std::string("no .so file") : list);
 }
 
 }  // namespace
@@ -144,9 +168,12 @@ std::string resolvePlugin(const std::string& nameOrPath, const std::string& plug
   // there, may have made a folder of that name.
   if (isPluginName(nameOrPath)) return pluginInFolder(nameOrPath, pluginDir);
   std::error_code ec;
-  if (nameOrPath.find('/') != std::string::npos ||
-      std::filesystem::symlink_status(nameOrPath, ec).type() != std::filesystem::file_type::not_found) {
+  if (std::filesystem::symlink_status(nameOrPath, ec).type() != std::filesystem::file_type::not_found) {
     return nameOrPath;
+  }
+  // As wrong as a name the plug-in folder does not hold.
+  if (nameOrPath.find('/') != std::string::npos) {
+    throw UsageError(nameOrPath + ": no such file" + besideMissingPath(nameOrPath));
   }
   // Qov3DMorph1.so, where the current folder holds no such file, most likely
   // meant the plug-in of that name.
@@ -176,6 +203,25 @@ std::optional<float> settingValue(const std::string& parameterName, const std::s
   return std::nullopt;
 }
 
+namespace {
+
+// `text` without the quotes around it, where it is in a pair of them.
+std::optional<std::string> withinQuotes(const std::string& text) {
+  if (text.size() < 2 || (text.front() != '"' && text.front() != '\'') || text.back() != text.front()) {
+    return std::nullopt;
+  }
+  return text.substr(1, text.size() - 2);
+}
+
+// `text` in double quotes, as a shell would take it back.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\\\"") : std::string(1, c);
+  return out + "\"";
+}
+
+}  // namespace
+
 std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std::string>& settings) {
   const std::vector<ParameterInfo> params = plugin.parameters();
   std::vector<Setting> out;
@@ -188,6 +234,19 @@ std::vector<Setting> resolveSettings(const Plugin& plugin, const std::vector<std
     if (bare != name && !plugin.findParameter(name) && plugin.findParameter(bare)) {
       throw UsageError("--set \"" + s + "\": \"" + name + "\" with its spaces is no parameter's name; write --set \"" +
                        bare + "=" + trimmed(text) + "\"");
+    }
+    // Quotes inside the shell's own (--set '"FX Amount"=0.5') reach the tool.
+    if (const std::optional<std::string> inner = withinQuotes(bare); inner && !plugin.findParameter(bare)) {
+      const std::string refused = "unknown parameter " + quoted(bare) + ": the quotes belong to the shell";
+      if (plugin.findParameter(*inner)) {
+        const std::string value = withinQuotes(trimmed(text)).value_or(trimmed(text));
+        throw UsageError(refused + "; write --set \"" + *inner + "=" + value + "\"");
+      }
+      try {
+        plugin.parameterIndex(*inner);
+      } catch (const UsageError& e) {
+        throw UsageError(refused + ", and without them: " + e.what());
+      }
     }
     const uint32_t index = plugin.parameterIndex(name);
     const std::optional<float> value = settingValue(params[index].name, text);
@@ -370,9 +429,13 @@ void runFrames(const Options& options) {
   progress.finish();
 
   if (!rawOut) {
-    Image result(width, height, bpp);
+    // The last frame moves in: a new one beside it would take memory its PNG needs.
+    Image result;
+    result.width = width;
+    result.height = height;
+    result.bytesPerPixel = bpp;
     result.pixels = std::move(output);
-    writeFileWhole(options.output, options.keepAlpha ? encodePng(result) : encodeOpaquePng(result));
+    writePng(options.output, result, options.keepAlpha);
   }
   if (count < limit && options.frames) {
     std::fprintf(stderr, "qov-host: standard input ran out after %llu of the %llu frames --frames asks for\n",

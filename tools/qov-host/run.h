@@ -20,7 +20,8 @@ std::string shortestText(float value);
 // name is not in it, or saying that there is no such folder, and Error when
 // the folder cannot be read. A word with ".so" and no "/" that names nothing
 // in the current folder is refused with UsageError, saying what its name
-// without ".so" would load.
+// without ".so" would load; a path with "/" that names nothing, saying what
+// is there: the path with ".so", or what its folder holds.
 std::string resolvePlugin(const std::string& nameOrPath, const std::string& pluginDir);
 
 struct Setting {
